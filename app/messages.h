@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvex {
+
+// Private messages by which workers report to the pages. The numbers are those the pages
+// have always used (the Windows WM_USER base plus a fixed offset) so that logs and tools
+// agree on them.
+inline constexpr std::uint32_t kWmUser = 0x400;
+
+inline constexpr std::uint32_t WM_DOWNLOAD_DONE = kWmUser + 0x64;     // 0x464: download worker ended normally
+inline constexpr std::uint32_t WM_INSTALL_DONE = kWmUser + 0x65;      // 0x465: install worker ended
+inline constexpr std::uint32_t WM_ITEM_STATUS = kWmUser + 0x66;       // 0x466: wParam ItemStatus, lParam row
+inline constexpr std::uint32_t WM_DOWNLOAD_PROGRESS = kWmUser + 0x67; // 0x467: wParam row, lParam bytes received
+inline constexpr std::uint32_t WM_DOWNLOAD_SIZE = kWmUser + 0x68;     // 0x468: wParam Content-Length
+inline constexpr std::uint32_t WM_SERVER_STATUS = kWmUser + 0x69;     // 0x469: wParam ServerStatus, lParam sub-code
+inline constexpr std::uint32_t WM_DELETE_STATUS = kWmUser + 0x6A;     // 0x46A: wParam 1, 2, 3 or -1
+inline constexpr std::uint32_t WM_COPY_PROGRESS = kWmUser + 0x6B;     // 0x46B: wParam 1 total / 2 bytes copied
+inline constexpr std::uint32_t WM_CARD_CHANGED = kWmUser + 2000;      // 0xBD0: wParam 0x8000 or 0x8004
+
+// wParam of WM_CARD_CHANGED.
+inline constexpr std::int64_t kCardArrived = 0x8000;
+inline constexpr std::int64_t kCardRemoved = 0x8004;
+
+// wParam of WM_COPY_PROGRESS.
+inline constexpr std::int64_t kCopyTotal = 1;
+inline constexpr std::int64_t kCopyBytes = 2;
+
+// wParam of WM_DELETE_STATUS.
+inline constexpr std::int64_t kDeleteStarted = 1;
+inline constexpr std::int64_t kDeleteRowDone = 2;
+inline constexpr std::int64_t kDeleteFinished = 3;
+inline constexpr std::int64_t kDeleteFailed = -1;
+
+// wParam of WM_ITEM_STATUS: what happened to one package of an online update.
+enum class ItemStatus : std::int64_t {
+    DownloadStarted = 1, // a download attempt starts
+    Downloaded = 2,      // downloaded completely, queued for installation
+    InstallStarted = 3,  // installation starts
+    Installed = 4,       // installed
+    DownloadFailed = 5,  // an attempt failed; sent once more when the item is given up
+    InstallFailed = 6,   // header refused or installation failed
+    WorkerFailed = -1,   // the download worker was stopped by an exception; lParam is 0
+};
+
+} // namespace korvex

@@ -1,0 +1,76 @@
+#include "run_command.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvex::test {
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir)
+{
+    CommandResult result;
+    int pipeFds[2];
+    if (argv.empty() || pipe(pipeFds) != 0) {
+        return result;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return result;
+    }
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) {
+            _exit(127);
+        }
+        std::vector<char*> args;
+        for (const auto& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buffer.data(), buffer.size())) > 0) {
+        result.output.append(buffer.data(), static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+bool HaveProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return false;
+    }
+    std::string paths = path;
+    size_t start = 0;
+    while (start <= paths.size()) {
+        const size_t end = paths.find(':', start);
+        const std::string dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace korvex::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvex::test {
+
+struct CommandResult {
+    int exitCode = -1; // -1 when the program could not be started or did not exit normally
+    std::string output; // standard output and standard error together
+};
+
+// Runs a program with an argument vector (no shell), optionally in another working folder,
+// and waits for it.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = {});
+
+// True when the named program is found on PATH.
+bool HaveProgram(const std::string& name);
+
+} // namespace korvex::test
