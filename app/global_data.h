@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/card_list.h"
 #include "card/installed_make.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ public:
     CMainFrame* mainFrame = nullptr; // the main frame; opaque to the engine, not owned
     CCheckTypeView* firstPage = nullptr; // the check-type page; opaque, not owned
     std::vector<InstalledMake> installedMakes; // vehicle software on the selected card
+    CardList cardList; // the detected device cards
 
     std::string dataDir; // the user's data folder for working files, ending in '/'
 };
