@@ -78,8 +78,10 @@ void WidenRange(std::pair<std::string, std::string>& range, const std::string& v
     }
 }
 
-// Adds the languages of one version folder to the make, when the folder holds diag.bin.
-void ScanVersion(const std::string& versionDir, const std::string& versionName, InstalledMake& make)
+// Adds the languages of one version folder to the make, when the folder holds diag.bin, and
+// remembers the language file named after the last code met: the make's area comes from it.
+void ScanVersion(const std::string& versionDir, const std::string& versionName, InstalledMake& make,
+                 std::string& areaFile)
 {
     Listing listing;
     if (!platform::ListFolder(versionDir, listing) || !FindFile(listing, kDiagProgramName)) {
@@ -93,10 +95,10 @@ void ScanVersion(const std::string& versionDir, const std::string& versionName, 
         if (code.empty()) {
             continue;
         }
-        // The area comes from the file named after the code, which need not be this one.
+        // The file named after the code, which need not be the file met.
         const std::string languageFile = "cfg_" + code + ".ini";
         const std::string* stored = FindFile(listing, languageFile);
-        make.areaClass = AreaClassOf(versionDir + (stored ? *stored : languageFile));
+        areaFile = versionDir + (stored ? *stored : languageFile);
         make.versionLanguages[versionName].push_back(code);
         WidenRange(make.languageRange[code], versionName);
     }
@@ -116,12 +118,16 @@ void ScanMake(const std::string& makeDir, const std::string& folderName,
     InstalledMake make;
     make.makeName = platform::AsciiLower(folderName);
     make.iconPath = makeDir + *icon;
+    // Only the last language file of the walk decides the area class, so only that one is
+    // read: one file per make instead of one per language file.
+    std::string areaFile;
     for (const platform::FolderEntry& entry : listing) {
         if (entry.isDirectory) {
-            ScanVersion(makeDir + entry.name + "/", entry.name, make);
+            ScanVersion(makeDir + entry.name + "/", entry.name, make, areaFile);
         }
     }
     if (!make.versionLanguages.empty()) {
+        make.areaClass = AreaClassOf(areaFile);
         makes.push_back(std::move(make));
     }
 }

@@ -36,7 +36,7 @@ TEST(DeviceSettingsTest, LanguageAndVersionAreUpperCaseWithDefaultsForMissingOrE
         WriteFile(temp / "card/Brindlemar/cfg.ini", c.config);
         CGlobalData data;
         ASSERT_EQ(data.cardList.AddCard(temp / "card/"), 1);
-        data.selectedSerial = "1";
+        data.selectedSerial = data.cardList.At(0).serial;
         ReadDeviceSettings(data);
         EXPECT_EQ(data.deviceLanguage, c.language) << c.what;
         EXPECT_EQ(data.deviceSoftwareVersion, c.version) << c.what;

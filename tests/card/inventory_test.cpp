@@ -46,15 +46,15 @@ protected:
         fs::create_directories(Vehicles() + make + "/" + version);
     }
 
-    // The language codes of the *.ini files of a version folder, in the order it lists them.
+    // The codes of the *_en.ini and *_cn.ini files of a version folder, in listing order.
     std::vector<std::string> ListedCodes(const std::string& make, const std::string& version)
     {
         std::vector<std::string> codes;
         for (const auto& entry : fs::directory_iterator(Vehicles() + make + "/" + version)) {
             const std::string name = entry.path().filename().string();
-            if (name == "cfg_en.ini") {
+            if (name.ends_with("_en.ini")) {
                 codes.push_back("EN");
-            } else if (name == "text_cn.ini") {
+            } else if (name.ends_with("_cn.ini")) {
                 codes.push_back("CN");
             }
         }
@@ -166,6 +166,31 @@ TEST_F(InventoryTest, CodeIsTakenFromAnyIniNameAndAreaFromTheFileNamedAfterIt)
             << c.what;
         EXPECT_EQ(data_.installedMakes[0].areaClass, c.areaClass) << c.what;
     }
+}
+
+TEST_F(InventoryTest, AreaClassIsThatOfTheLastLanguageFileOfTheWalk)
+{
+    AddMake("Epsilon");
+    for (const char* version : {"V1", "V2", "V3"}) {
+        AddVersion("Epsilon", version,
+                   {{"diag.bin", ""},
+                    {"cfg_en.ini", "[VER_INFO]\r\narea=21\r\n"},
+                    {"text_cn.ini", ""},
+                    {"cfg_cn.ini", "[VER_INFO]\r\narea=31\r\n"}});
+    }
+    // The walk's order is the file system's: find the last language code it meets.
+    std::string lastCode;
+    for (const auto& version : fs::directory_iterator(Vehicles() + "Epsilon")) {
+        if (version.is_directory()) {
+            for (const std::string& code :
+                 ListedCodes("Epsilon", version.path().filename().string())) {
+                lastCode = code;
+            }
+        }
+    }
+    RefreshInventory(data_, "INV0001");
+    ASSERT_EQ(data_.installedMakes.size(), 1u);
+    EXPECT_EQ(data_.installedMakes[0].areaClass, lastCode == "EN" ? 0 : 2) << lastCode;
 }
 
 TEST_F(InventoryTest, MakesAreSortedByLowerCaseName)
