@@ -39,6 +39,7 @@ struct SerialCase {
     const char* what;
     std::string config;
     std::string serial;
+    std::string configPath = "Brindlemar/cfg.ini";
 };
 
 TEST(CardListTest, SerialIsTwelveBytesAfterSnAtTheStartOfALine)
@@ -54,26 +55,19 @@ TEST(CardListTest, SerialIsTwelveBytesAfterSnAtTheStartOfALine)
         {"prefix is case-sensitive", "sn=123456\nSn=654321\n", ""},
         {"no SN= line", "[CFG_INFO]\r\nlanguage=en\r\n", ""},
         {"empty file", "", ""},
+        {"layout names in another letter case", "SN=UPPERCASE001\r\n", "UPPERCASE001",
+         "BRINDLEMAR/CFG.INI"},
     };
     for (const SerialCase& c : cases) {
         TempDir temp;
         CardList cards;
-        const std::string root = MakeCard(temp, "card", c.config);
+        const std::string root = temp / "card/";
+        WriteFile(root + c.configPath, c.config);
         ASSERT_EQ(cards.AddCard(root), 1) << c.what;
         ASSERT_EQ(cards.Count(), 1u) << c.what;
         EXPECT_EQ(cards.At(0).serial, c.serial) << c.what;
         EXPECT_EQ(cards.At(0).drive, root) << c.what;
     }
-}
-
-TEST(CardListTest, LayoutNamesAreFoundInAnyLetterCase)
-{
-    TempDir temp;
-    WriteFile(temp / "card/BRINDLEMAR/CFG.INI", "SN=UPPERCASE001\r\n");
-    CardList cards;
-    EXPECT_EQ(cards.AddCard(temp / "card/"), 1);
-    ASSERT_EQ(cards.Count(), 1u);
-    EXPECT_EQ(cards.At(0).serial, "UPPERCASE001");
 }
 
 TEST(CardListTest, FolderWithoutConfigIsNoCardAndAListedDriveIsNotAddedTwice)

@@ -63,50 +63,67 @@ private:
     std::vector<std::int64_t> events_;
 };
 
-bool CanMount()
-{
-    return geteuid() == 0 && test::HaveProgram("mount") && test::HaveProgram("umount");
-}
-
-TEST(MountWatcherTest, ReportsArrivalAndRemovalOfAMount)
-{
-    if (!CanMount()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root and mount(8)";
+// Tests that mount a tmpfs in a temporary folder; they need root and mount(8).
+class MountingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !test::HaveProgram("mount") || !test::HaveProgram("umount")) {
+            GTEST_SKIP() << "mounting a tmpfs needs root and mount(8)";
+        }
+        std::filesystem::create_directory(mountPoint_);
     }
-    test::TempDir temp;
-    const std::string card = temp / "card";
-    std::filesystem::create_directory(card);
-    EventLog log;
-    MountWatcher watcher([&] { return MountPointsBelow(temp.Path().string()); },
-                         [&](std::int64_t event) { log.Add(event); });
+
+    // A mount left by a failed test would outlive the temporary folder.
+    void TearDown() override
+    {
+        if (mounted_) {
+            Unmount();
+        }
+    }
+
+    bool Mount()
+    {
+        mounted_ = test::RunCommand({"mount", "-t", "tmpfs", "none", mountPoint_}).exitCode == 0;
+        return mounted_;
+    }
+
+    bool Unmount()
+    {
+        mounted_ = test::RunCommand({"umount", mountPoint_}).exitCode != 0;
+        return !mounted_;
+    }
+
+    test::TempDir temp_;
+    std::string mountPoint_ = temp_ / "card";
+    EventLog log_;
+    bool mounted_ = false;
+};
+
+TEST_F(MountingTest, ReportsArrivalAndRemovalOfAMount)
+{
+    MountWatcher watcher([&] { return MountPointsBelow(temp_.Path().string()); },
+                         [&](std::int64_t event) { log_.Add(event); });
     ASSERT_TRUE(watcher.Start());
 
-    ASSERT_EQ(test::RunCommand({"mount", "-t", "tmpfs", "-o", "size=1m", "none", card}).exitCode,
-              0);
-    const auto afterMount = log.WaitFor(1, 5s);
-    ASSERT_EQ(test::RunCommand({"umount", card}).exitCode, 0);
-    const auto afterUnmount = log.WaitFor(2, 5s);
+    ASSERT_TRUE(Mount());
+    const auto afterMount = log_.WaitFor(1, 5s);
+    ASSERT_TRUE(Unmount());
+    const auto afterUnmount = log_.WaitFor(2, 5s);
 
     EXPECT_EQ(afterMount, std::vector<std::int64_t>{kDeviceArrival});
     EXPECT_EQ(afterUnmount, (std::vector<std::int64_t>{kDeviceArrival, kDeviceRemoveComplete}));
 }
 
-TEST(MountWatcherTest, MountsThatDoNotMatterAreNotReported)
+TEST_F(MountingTest, MountsThatDoNotMatterAreNotReported)
 {
-    if (!CanMount()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root and mount(8)";
-    }
-    test::TempDir temp;
-    const std::string other = temp / "other";
-    std::filesystem::create_directory(other);
-    EventLog log;
     MountWatcher watcher([] { return std::vector<std::string>{}; },
-                         [&](std::int64_t event) { log.Add(event); },
+                         [&](std::int64_t event) { log_.Add(event); },
                          MountWatcher::Options{"/proc/self/mounts", 50ms});
     ASSERT_TRUE(watcher.Start());
-    ASSERT_EQ(test::RunCommand({"mount", "-t", "tmpfs", "none", other}).exitCode, 0);
-    test::RunCommand({"umount", other});
-    EXPECT_TRUE(log.WaitFor(1, 500ms).empty());
+    ASSERT_TRUE(Mount());
+    ASSERT_TRUE(Unmount());
+    EXPECT_TRUE(log_.WaitFor(1, 500ms).empty());
 }
 
 TEST(MountWatcherTest, StartsOnceStopsWhileIdleAndRefusesAnUnwatchableTable)
