@@ -1,0 +1,8 @@
+#pragma once
+
+namespace korvex::test {
+
+// Each runs one Qt Test class of the widgets and returns its number of failures.
+int RunButtonStTests(int argc, char** argv);
+
+} // namespace korvex::test
