@@ -27,6 +27,8 @@ public:
     // Flat buttons (the default) have no border until pressed and follow the pointer;
     // non-flat ones have a raised 3D border and never hover.
     void SetFlatLook(bool flat);
+    // Any later palette change of the button, also one it inherits from its page or from the
+    // application, puts all colours back to the palette's button and button-text colours.
     void SetBackgroundColour(ColourState state, const QColor& colour);
     // Sets the image drawn at the left edge; a null image removes it. Returns 0 on success
     // and 1 when the image cannot be turned into an opaque bitmap (the button then has no
