@@ -8,5 +8,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int failures = 0;
     failures += korvex::test::RunButtonStTests(argc, argv);
+    failures += korvex::test::RunHyperLinkTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
