@@ -13,43 +13,31 @@ namespace {
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD"; // U+FFFD
 constexpr char32_t kReplacement = 0xFFFD;
 
+struct CodePageName {
+    unsigned codePage;
+    const char* iconvName;
+};
+
 // glibc iconv names of the Windows code pages the program meets.
+constexpr std::array kCodePageNames{
+    CodePageName{874, "CP874"},           CodePageName{932, "CP932"},
+    CodePageName{936, "CP936"},           CodePageName{949, "CP949"},
+    CodePageName{950, "CP950"},           CodePageName{1250, "CP1250"},
+    CodePageName{1251, "CP1251"},         CodePageName{1252, "CP1252"},
+    CodePageName{1253, "CP1253"},         CodePageName{1254, "CP1254"},
+    CodePageName{1255, "CP1255"},         CodePageName{1256, "CP1256"},
+    CodePageName{1257, "CP1257"},         CodePageName{1258, "CP1258"},
+    CodePageName{kCodePageUtf8, "UTF-8"},
+};
+
 const char* IconvName(unsigned codePage)
 {
-    switch (codePage) {
-    case 874:
-        return "CP874";
-    case 932:
-        return "CP932";
-    case 936:
-        return "CP936";
-    case 949:
-        return "CP949";
-    case 950:
-        return "CP950";
-    case 1250:
-        return "CP1250";
-    case 1251:
-        return "CP1251";
-    case 1252:
-        return "CP1252";
-    case 1253:
-        return "CP1253";
-    case 1254:
-        return "CP1254";
-    case 1255:
-        return "CP1255";
-    case 1256:
-        return "CP1256";
-    case 1257:
-        return "CP1257";
-    case 1258:
-        return "CP1258";
-    case kCodePageUtf8:
-        return "UTF-8";
-    default:
-        return nullptr;
+    for (const CodePageName& entry : kCodePageNames) {
+        if (entry.codePage == codePage) {
+            return entry.iconvName;
+        }
     }
+    return nullptr;
 }
 
 // Owns one iconv conversion descriptor.

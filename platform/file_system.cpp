@@ -162,24 +162,37 @@ private:
     bool committed_ = false;
 };
 
-bool CopyContent(int from, AtomicReplacement& to, const std::string& source, std::string* error)
+// Reads the file to its end, handing each chunk read to `consume`, which returns false to
+// stop. False when a read fails (errno tells why) or `consume` stopped.
+template <typename Consumer> bool ReadChunks(int fd, Consumer consume)
 {
     std::string buffer(256 * 1024, '\0');
     for (;;) {
-        const ssize_t got = read(from, buffer.data(), buffer.size());
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0) {
-            return Fail(error, "cannot read", source);
+        if (got <= 0) {
+            return got == 0;
         }
-        if (got == 0) {
-            return true;
-        }
-        if (!to.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)), error)) {
+        if (!consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
             return false;
         }
     }
+}
+
+bool CopyContent(int from, AtomicReplacement& to, const std::string& source, std::string* error)
+{
+    bool written = true;
+    const auto write = [&](std::string_view chunk) {
+        written = to.Write(chunk, error);
+        return written;
+    };
+    if (ReadChunks(from, write)) {
+        return true;
+    }
+    // A failed write has said why already.
+    return written ? Fail(error, "cannot read", source) : false;
 }
 
 bool IsRealDirectory(const std::string& path)
@@ -339,6 +352,20 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     return output.Commit(error);
+}
+
+ReadStatus ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    const bool read = ReadChunks(file.Get(), [&](std::string_view chunk) {
+        bytes.append(chunk);
+        return true;
+    });
+    return read ? ReadStatus::Read : ReadStatus::Failed;
 }
 
 bool SyncFile(const std::string& path)

@@ -63,10 +63,17 @@ bool CopyFileReplacing(const std::string& source, const std::string& target,
 
 // Writes bytes to a file atomically in the same way. With `permissions` the file gets exactly
 // those permission bits (0600 for a file only its owner may read); without, a replaced file
-// keeps its permission bits (read-only included) and a new one gets 0666 less the umask.
+// keeps its permission bits (read-only included) and a new one gets 0666 less the umask. A
+// symbolic link at the path is replaced by the file, not followed.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr,
                          std::optional<unsigned> permissions = std::nullopt);
+
+enum class ReadStatus { Read, Missing, Failed };
+
+// Reads a whole file into `bytes` (emptied first). Missing when there is no such file; Failed
+// when it cannot be opened or read (a folder, no permission, an I/O error).
+ReadStatus ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Flushes a written file to its medium.
 bool SyncFile(const std::string& path);

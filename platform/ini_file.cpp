@@ -1,15 +1,10 @@
 #include "platform/ini_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/code_page.h"
-#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace korvex::platform {
@@ -130,37 +125,12 @@ std::string_view Unquote(std::string_view value)
     return value;
 }
 
-enum class ReadResult { Read, Missing, Failed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    bytes.clear();
-    const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.IsOpen()) {
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return ReadResult::Failed;
-        }
-        if (got == 0) {
-            return ReadResult::Read;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 // The value of the key, or nothing when the file, the section or the key is absent.
 std::optional<std::string> FindValue(const std::string& path, std::string_view section,
                                      std::string_view key)
 {
     std::string bytes;
-    if (ReadWholeFile(path, bytes) != ReadResult::Read) {
+    if (ReadWholeFile(path, bytes) != ReadStatus::Read) {
         return std::nullopt;
     }
     const std::vector<Line> lines = SplitLines(bytes);
@@ -300,7 +270,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
         return false;
     }
     std::string bytes;
-    if (ReadWholeFile(path, bytes) == ReadResult::Failed) {
+    if (ReadWholeFile(path, bytes) == ReadStatus::Failed) {
         return false;
     }
     return WriteFileAtomically(path, WithKeySet(bytes, section, key, value));

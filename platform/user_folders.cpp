@@ -108,7 +108,9 @@ std::string PrivateTempFolder()
     std::string folder;
     const std::string runtime = AbsolutePathFromEnvironment("XDG_RUNTIME_DIR");
     struct stat info {};
-    if (!runtime.empty() && stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // The runtime folder counts only when it is the user's own (after su it may be another's).
+    if (!runtime.empty() && stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == geteuid()) {
         folder = runtime + "/" + std::string(kFolderName);
     } else {
         std::string temp = AbsolutePathFromEnvironment("TMPDIR");

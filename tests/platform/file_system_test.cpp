@@ -270,6 +270,20 @@ TEST_F(FileSystemTest, FailedAtomicWriteSaysWhyAndLeavesNothingBehind)
     EXPECT_EQ(ReadFile(dir_ / "plain"), "not a folder");
 }
 
+TEST_F(FileSystemTest, ReadsWholeFilesAndTellsMissingFromUnreadable)
+{
+    const std::string big(600 * 1024, 'x'); // more than one read
+    WriteFile(dir_ / "big", big + "end");
+    std::string bytes = "stale";
+    EXPECT_EQ(ReadWholeFile(dir_ / "big", bytes), ReadStatus::Read);
+    EXPECT_EQ(bytes, big + "end");
+    EXPECT_EQ(ReadWholeFile(dir_ / "missing", bytes), ReadStatus::Missing);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ReadWholeFile(dir_.Path().string(), bytes), ReadStatus::Failed);
+    WriteFile(dir_ / "plain", "");
+    EXPECT_EQ(ReadWholeFile(dir_ / "plain/x", bytes), ReadStatus::Failed);
+}
+
 TEST_F(FileSystemTest, SyncsExistingFilesOnly)
 {
     WriteFile(dir_ / "file", "x");

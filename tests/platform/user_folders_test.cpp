@@ -112,11 +112,16 @@ TEST_F(UserFoldersTest, TempFolderIsPrivateAndPrefersTheRuntimeFolder)
     const std::string inTemp = dir_ / ("tmp/korvex-updater-" + std::to_string(geteuid()));
     fs::create_directory(dir_ / "tmp");
     Set("TMPDIR", dir_ / "tmp");
+    fs::create_directory(dir_ / "foreign-run");
+    ASSERT_EQ(chown((dir_ / "foreign-run").c_str(), kOtherUser, kOtherUser), 0);
     for (const std::optional<std::string>& unusable :
-         {std::optional<std::string>(), std::optional<std::string>(dir_ / "missing")}) {
+         {std::optional<std::string>(), std::optional<std::string>(dir_ / "missing"),
+          std::optional<std::string>("relative/run"),
+          std::optional<std::string>(dir_ / "foreign-run")}) {
         Set("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(PrivateTempFolder(), inTemp + "/");
+        EXPECT_EQ(PrivateTempFolder(), inTemp + "/") << unusable.value_or("unset");
     }
+    EXPECT_TRUE(fs::is_empty(dir_ / "foreign-run"));
     EXPECT_EQ(PermissionsOf(inTemp), 0700u);
 }
 
