@@ -21,6 +21,12 @@ using test::TempDir;
 
 constexpr uid_t kOtherUser = 54321;
 
+// Giving a folder to another user needs root; the tests that do so are skipped otherwise.
+bool CanGiveAway()
+{
+    return geteuid() == 0;
+}
+
 // Sets environment variables for one test and puts the old values back afterwards.
 class UserFoldersTest : public ::testing::Test {
 protected:
@@ -95,6 +101,9 @@ TEST_F(UserFoldersTest, DataFolderOpenToOthersIsMadePrivate)
 
 TEST_F(UserFoldersTest, DataFolderOfAnotherUserIsRefused)
 {
+    if (!CanGiveAway()) {
+        GTEST_SKIP() << "needs root to give a folder away";
+    }
     Set("XDG_DATA_HOME", dir_.Path().string());
     fs::create_directory(dir_ / "korvex-updater");
     ASSERT_EQ(chown((dir_ / "korvex-updater").c_str(), kOtherUser, kOtherUser), 0);
@@ -112,17 +121,26 @@ TEST_F(UserFoldersTest, TempFolderIsPrivateAndPrefersTheRuntimeFolder)
     const std::string inTemp = dir_ / ("tmp/korvex-updater-" + std::to_string(geteuid()));
     fs::create_directory(dir_ / "tmp");
     Set("TMPDIR", dir_ / "tmp");
-    fs::create_directory(dir_ / "foreign-run");
-    ASSERT_EQ(chown((dir_ / "foreign-run").c_str(), kOtherUser, kOtherUser), 0);
     for (const std::optional<std::string>& unusable :
          {std::optional<std::string>(), std::optional<std::string>(dir_ / "missing"),
-          std::optional<std::string>("relative/run"),
-          std::optional<std::string>(dir_ / "foreign-run")}) {
+          std::optional<std::string>("relative/run")}) {
         Set("XDG_RUNTIME_DIR", unusable);
         EXPECT_EQ(PrivateTempFolder(), inTemp + "/") << unusable.value_or("unset");
     }
-    EXPECT_TRUE(fs::is_empty(dir_ / "foreign-run"));
     EXPECT_EQ(PermissionsOf(inTemp), 0700u);
+}
+
+TEST_F(UserFoldersTest, RuntimeFolderOfAnotherUserIsPassedOver)
+{
+    if (!CanGiveAway()) {
+        GTEST_SKIP() << "needs root to give a folder away";
+    }
+    fs::create_directory(dir_ / "foreign-run");
+    ASSERT_EQ(chown((dir_ / "foreign-run").c_str(), kOtherUser, kOtherUser), 0);
+    Set("XDG_RUNTIME_DIR", dir_ / "foreign-run");
+    Set("TMPDIR", dir_.Path().string());
+    EXPECT_EQ(PrivateTempFolder(), dir_ / ("korvex-updater-" + std::to_string(geteuid()) + "/"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "foreign-run"));
 }
 
 TEST_F(UserFoldersTest, TempFolderPreparedBySomeoneElseIsRefused)
@@ -138,11 +156,6 @@ TEST_F(UserFoldersTest, TempFolderPreparedBySomeoneElseIsRefused)
     fs::remove(folder);
 
     fs::create_directory(folder);
-    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
-    chmod(folder.c_str(), 0700);
-    EXPECT_EQ(PrivateTempFolder(), "");
-    ASSERT_EQ(chown(folder.c_str(), geteuid(), getegid()), 0);
-
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(PrivateTempFolder(), "");
     EXPECT_EQ(PermissionsOf(folder), 0755u);
@@ -151,6 +164,20 @@ TEST_F(UserFoldersTest, TempFolderPreparedBySomeoneElseIsRefused)
 
     fs::remove(folder);
     test::WriteFile(folder, "a file in the way");
+    EXPECT_EQ(PrivateTempFolder(), "");
+}
+
+TEST_F(UserFoldersTest, TempFolderOfAnotherUserIsRefused)
+{
+    if (!CanGiveAway()) {
+        GTEST_SKIP() << "needs root to give a folder away";
+    }
+    Set("XDG_RUNTIME_DIR", std::nullopt);
+    Set("TMPDIR", dir_.Path().string());
+    const std::string folder = dir_ / ("korvex-updater-" + std::to_string(geteuid()));
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0700);
+    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_EQ(PrivateTempFolder(), "");
 }
 
