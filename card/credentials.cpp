@@ -2,12 +2,10 @@
 
 #include "app/global_data.h"
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "platform/system_language.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
 namespace korvex {
 
@@ -41,35 +39,6 @@ std::string EncodeWithin(std::string_view text, unsigned codePage, std::size_t l
         position += length;
     }
     return bytes;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Writes the file through a temporary name in the same folder, made by mkstemp and so
-// readable by its owner only from its first moment, flushed before it replaces the old file.
-bool WriteOwnerOnlyFile(const std::string& path, std::string_view bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -116,8 +85,11 @@ bool SaveCredentials(const CGlobalData& data)
     const std::string path = data.dataDir + std::string(kCredentialsFileName);
     const std::string record = BuildCredentialsRecord(data.rememberedUser, data.rememberedPassword,
                                                       platform::SystemAnsiCodePage());
-    // One more attempt rides out a passing failure.
-    return WriteOwnerOnlyFile(path, record) || WriteOwnerOnlyFile(path, record);
+    // Readable by its owner only from the first byte on, since it holds the password; one
+    // more attempt rides out a passing failure.
+    constexpr unsigned kOwnerOnly = 0600;
+    return platform::WriteFileAtomically(path, record, nullptr, kOwnerOnly) ||
+           platform::WriteFileAtomically(path, record, nullptr, kOwnerOnly);
 }
 
 } // namespace korvex

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -201,6 +202,23 @@ TEST_F(InventoryTest, MakesAreSortedByLowerCaseName)
     }
     RefreshInventory(data_, "INV0001");
     EXPECT_EQ(MakeNames(), (std::vector<std::string>{"alpha", "audi", "beta", "bmw"}));
+}
+
+TEST_F(InventoryTest, MakesSortAsBytesOfTheAnsiCodePage)
+{
+    const std::string zhong = "\xE4\xB8\xAD"; // U+4E2D: D6 D0 in code page 936
+    const std::string a = "\xE5\x95\x8A";     // U+554A: B0 A1 in code page 936
+    for (const std::string& make : {zhong, a}) {
+        AddMake(make);
+        AddVersion(make, "V1", {{"diag.bin", ""}, {"cfg_cn.ini", ""}});
+    }
+    // The system language decides the ANSI code page: Chinese (PRC) gives 936.
+    const char* lang = std::getenv("LANG");
+    const std::string savedLang = lang ? lang : "";
+    setenv("LANG", "zh_CN.UTF-8", 1);
+    RefreshInventory(data_, "INV0001");
+    lang ? setenv("LANG", savedLang.c_str(), 1) : unsetenv("LANG");
+    EXPECT_EQ(MakeNames(), (std::vector<std::string>{a, zhong}));
 }
 
 TEST_F(InventoryTest, UnknownSerialEmptiesTheInventoryWithoutLookingElsewhere)
