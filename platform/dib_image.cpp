@@ -250,35 +250,32 @@ void ApplyAndMask(ByteView dib, const DibLayout& layout, ResourceImage& image)
     }
 }
 
-} // namespace
-
-std::optional<ResourceImage> DecodeDib(ByteView dib)
+std::optional<ResourceImage> Decode(ByteView dib, bool iconImage)
 {
-    const auto layout = ReadLayout(dib, false);
+    const auto layout = ReadLayout(dib, iconImage);
     if (!layout) {
         return std::nullopt;
     }
     auto rows = DecodeRows(dib, *layout);
     if (!rows) {
         return std::nullopt;
+    }
+    if (iconImage && !rows->hasAlpha) {
+        ApplyAndMask(dib, *layout, rows->image);
     }
     return std::move(rows->image);
 }
 
+} // namespace
+
+std::optional<ResourceImage> DecodeDib(ByteView dib)
+{
+    return Decode(dib, false);
+}
+
 std::optional<ResourceImage> DecodeIconDib(ByteView dib)
 {
-    const auto layout = ReadLayout(dib, true);
-    if (!layout) {
-        return std::nullopt;
-    }
-    auto rows = DecodeRows(dib, *layout);
-    if (!rows) {
-        return std::nullopt;
-    }
-    if (!rows->hasAlpha) {
-        ApplyAndMask(dib, *layout, rows->image);
-    }
-    return std::move(rows->image);
+    return Decode(dib, true);
 }
 
 } // namespace korvex::platform

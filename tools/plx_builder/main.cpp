@@ -48,6 +48,17 @@ bool SplitIdAndPath(const std::string& argument, std::uint16_t& id, std::string&
     return !path.empty();
 }
 
+// Reads the file of an "<id>=<path>" argument; false after printing the reason.
+bool ReadImageArgument(const std::string& argument, const char* kind, std::uint16_t& id,
+                       std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    if (!SplitIdAndPath(argument, id, path) || !ReadBytes(path, bytes)) {
+        std::cerr << argument << ": expected <id>=<readable " << kind << " file>\n";
+        return false;
+    }
+    return true;
+}
+
 struct Options {
     std::string language;
     std::string stringsPath;
@@ -80,8 +91,7 @@ bool CollectResources(const Options& options, std::uint16_t language, std::vecto
     for (const std::string& argument : options.bitmaps) {
         std::uint16_t id = 0;
         std::string path;
-        if (!SplitIdAndPath(argument, id, path) || !ReadBytes(path, bytes)) {
-            std::cerr << argument << ": expected <id>=<readable .bmp file>\n";
+        if (!ReadImageArgument(argument, ".bmp", id, path, bytes)) {
             return false;
         }
         auto bitmap = korvex::tools::BitmapResource(id, bytes, language, error);
@@ -95,8 +105,7 @@ bool CollectResources(const Options& options, std::uint16_t language, std::vecto
     for (const std::string& argument : options.icons) {
         std::uint16_t id = 0;
         std::string path;
-        if (!SplitIdAndPath(argument, id, path) || !ReadBytes(path, bytes)) {
-            std::cerr << argument << ": expected <id>=<readable .ico file>\n";
+        if (!ReadImageArgument(argument, ".ico", id, path, bytes)) {
             return false;
         }
         auto icon = korvex::tools::IconResources(id, bytes, language, nextIconImage, error);
