@@ -12,13 +12,17 @@ class StopEvent {
 public:
     enum class Mode { AutoReset, ManualReset };
 
+    // A timeout that never runs out.
+    static constexpr std::chrono::milliseconds kInfinite = std::chrono::milliseconds::max();
+
     explicit StopEvent(Mode mode);
 
     void Signal();
     void Reset();
 
-    // True when signalled within the timeout (0 tests without waiting); consumes the signal
-    // of an auto-reset event.
+    // True when signalled within the timeout (0 or less tests without waiting, kInfinite waits
+    // until signalled); consumes the signal of an auto-reset event, so that of several waiters
+    // on one signal only one returns true.
     bool Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
     // True when signalled, without consuming the signal.

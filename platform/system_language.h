@@ -34,7 +34,9 @@ struct LanguageSettings {
 };
 
 // Reads the settings through the given lookup (getenv in the program, a table in tests).
-// Unset or unknown variables give 0 for that setting.
+// As in POSIX, the first of the variables that is set and not empty decides a setting, so an
+// unknown locale there gives 0 rather than falling through to the next variable; unset
+// variables give 0 too.
 LanguageSettings ReadLanguageSettings(const std::function<const char*(const char*)>& getEnv);
 
 // The settings of this process's environment.

@@ -5,17 +5,24 @@
 namespace korvex::platform {
 
 // Folder paths end in '/'. Each function returns an empty text when the folder cannot be
-// made or is unsafe (owned by someone else, or with access for others).
+// made or is unsafe (owned by someone else, or with access for others). Environment values
+// that are not absolute paths are ignored, as the XDG rules ask.
 
-// The folder of the running executable.
+// The folder of the running executable (from /proc/self/exe).
 std::string ExecutableFolder();
 
 // The user's data folder for working files ("DownLoad/", "cookie.dat"):
-// $XDG_DATA_HOME/korvex-updater/, else ~/.local/share/korvex-updater/. Created with mode 0700.
+// $XDG_DATA_HOME/korvex-updater/, else $HOME/.local/share/korvex-updater/ (the home folder
+// of the user database when HOME is unset). Missing folders are created with mode 0700; an
+// existing folder of the user that others may access is made 0700, since it holds the
+// remembered password. It may be reached through a symbolic link.
 std::string UserDataFolder();
 
 // A private per-user temporary folder (mode 0700, owned by the user) for unpacking:
-// $XDG_RUNTIME_DIR/korvex-updater/, else <system temp>/korvex-updater-<uid>/.
+// $XDG_RUNTIME_DIR/korvex-updater/ when that runtime folder exists and belongs to the user,
+// else $TMPDIR (or /tmp)/korvex-updater-<uid>/. In a shared temporary folder someone else may
+// have made the name first, so an existing entry that is a symbolic link, is no folder, is
+// not the user's or that others may access is refused, never repaired.
 std::string PrivateTempFolder();
 
 } // namespace korvex::platform

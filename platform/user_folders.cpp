@@ -1,0 +1,133 @@
+#include "platform/user_folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvex::platform {
+namespace {
+
+constexpr std::string_view kFolderName = "korvex-updater";
+
+// The value of an environment variable that names an absolute path, without trailing '/';
+// empty when unset or relative (such values are to be ignored).
+std::string AbsolutePathFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    std::string path = value != nullptr ? value : "";
+    if (!path.starts_with('/')) {
+        return {};
+    }
+    while (path.size() > 1 && path.ends_with('/')) {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string HomeFolder()
+{
+    std::string home = AbsolutePathFromEnvironment("HOME");
+    if (!home.empty()) {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+        home = found->pw_dir;
+    }
+    return home;
+}
+
+bool IsPrivateFolder(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Creates the folder and its missing parents, each with mode 0700.
+bool CreateOwnerOnlyFolders(const std::string& folder)
+{
+    std::string partial;
+    for (const auto& part : std::filesystem::path(folder)) {
+        partial = (std::filesystem::path(partial) / part).string();
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ExecutableFolder()
+{
+    std::error_code error;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    const std::size_t slash = executable.rfind('/');
+    if (error || slash == std::string::npos) {
+        return {};
+    }
+    return executable.substr(0, slash + 1);
+}
+
+std::string UserDataFolder()
+{
+    std::string base = AbsolutePathFromEnvironment("XDG_DATA_HOME");
+    if (base.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty()) {
+            return {};
+        }
+        base = home + "/.local/share";
+    }
+    const std::string folder = base + "/" + std::string(kFolderName);
+    if (!CreateOwnerOnlyFolders(folder)) {
+        return {};
+    }
+    // The user's own folder may be reached through a link; access for others is taken away
+    // because the folder holds the remembered password.
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        return {};
+    }
+    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        return {};
+    }
+    return folder + "/";
+}
+
+std::string PrivateTempFolder()
+{
+    std::string folder;
+    const std::string runtime = AbsolutePathFromEnvironment("XDG_RUNTIME_DIR");
+    struct stat info {};
+    // The runtime folder counts only when it is the user's own (after su it may be another's).
+    if (!runtime.empty() && stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == geteuid()) {
+        folder = runtime + "/" + std::string(kFolderName);
+    } else {
+        std::string temp = AbsolutePathFromEnvironment("TMPDIR");
+        if (temp.empty()) {
+            temp = "/tmp";
+        }
+        folder = temp + "/" + std::string(kFolderName) + "-" + std::to_string(geteuid());
+    }
+    // In a folder others can write to, a name made in advance by someone else must not be
+    // taken over: a link, a folder of another user or one that others can enter is refused.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    if (lstat(folder.c_str(), &info) != 0 || !IsPrivateFolder(info)) {
+        return {};
+    }
+    return folder + "/";
+}
+
+} // namespace korvex::platform
