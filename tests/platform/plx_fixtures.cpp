@@ -5,23 +5,15 @@
 #include <stdexcept>
 #include <zlib.h>
 
+#include "little_endian.h"
 #include "pe_writer.h"
 #include "resource_content.h"
 
 namespace korvex::test {
 namespace {
 
-void U16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void U32(Bytes& out, std::uint32_t v)
-{
-    U16(out, v & 0xFFFF);
-    U16(out, v >> 16);
-}
+using tools::PutU16;
+using tools::PutU32;
 
 void U32BigEndian(Bytes& out, std::uint32_t v)
 {
@@ -97,24 +89,24 @@ Bytes InfoHeader(int width, int height, int bitCount, std::uint32_t compression,
                  std::uint32_t colours, std::uint32_t headerSize = 40)
 {
     Bytes out;
-    U32(out, headerSize);
-    U32(out, static_cast<std::uint32_t>(width));
-    U32(out, static_cast<std::uint32_t>(height));
-    U16(out, 1);
-    U16(out, static_cast<std::uint32_t>(bitCount));
-    U32(out, compression);
-    U32(out, 0);
-    U32(out, 2835);
-    U32(out, 2835);
-    U32(out, colours);
-    U32(out, 0);
+    PutU32(out, headerSize);
+    PutU32(out, static_cast<std::uint32_t>(width));
+    PutU32(out, static_cast<std::uint32_t>(height));
+    PutU16(out, 1);
+    PutU16(out, static_cast<std::uint32_t>(bitCount));
+    PutU32(out, compression);
+    PutU32(out, 0);
+    PutU32(out, 2835);
+    PutU32(out, 2835);
+    PutU32(out, colours);
+    PutU32(out, 0);
     return out;
 }
 
 void AppendPalette(Bytes& out, const std::vector<std::uint32_t>& palette)
 {
     for (std::uint32_t p : palette) {
-        U32(out, p & 0x00FFFFFF);
+        PutU32(out, p & 0x00FFFFFF);
     }
 }
 
@@ -149,15 +141,15 @@ Bytes BmpFile(const TestImage& image, int bitCount, bool topDown, bool bitfields
         AppendPalette(dib, palette);
     } else if (bitCount == 16) {
         dib = InfoHeader(image.width, height, 16, 3, 0);
-        U32(dib, 0xF800);
-        U32(dib, 0x07E0);
-        U32(dib, 0x001F);
+        PutU32(dib, 0xF800);
+        PutU32(dib, 0x07E0);
+        PutU32(dib, 0x001F);
     } else if (bitCount == 32 && bitfields) {
         dib = InfoHeader(image.width, height, 32, 3, 0, 124);
-        U32(dib, 0x00FF0000);
-        U32(dib, 0x0000FF00);
-        U32(dib, 0x000000FF);
-        U32(dib, 0xFF000000);
+        PutU32(dib, 0x00FF0000);
+        PutU32(dib, 0x0000FF00);
+        PutU32(dib, 0x000000FF);
+        PutU32(dib, 0xFF000000);
         dib.resize(124, 0);
     } else {
         dib = InfoHeader(image.width, height, bitCount, 0, 0);
@@ -167,9 +159,9 @@ Bytes BmpFile(const TestImage& image, int bitCount, bool topDown, bool bitfields
     dib.insert(dib.end(), rows.begin(), rows.end());
 
     Bytes file = {'B', 'M'};
-    U32(file, static_cast<std::uint32_t>(14 + dib.size()));
-    U32(file, 0);
-    U32(file, static_cast<std::uint32_t>(pixelOffset));
+    PutU32(file, static_cast<std::uint32_t>(14 + dib.size()));
+    PutU32(file, 0);
+    PutU32(file, static_cast<std::uint32_t>(pixelOffset));
     file.insert(file.end(), dib.begin(), dib.end());
     return file;
 }
@@ -257,19 +249,19 @@ Bytes PngFile(const TestImage& image, bool palette)
 Bytes IcoFile(const std::vector<IcoImage>& images)
 {
     Bytes file;
-    U16(file, 0);
-    U16(file, 1);
-    U16(file, static_cast<std::uint32_t>(images.size()));
+    PutU16(file, 0);
+    PutU16(file, 1);
+    PutU16(file, static_cast<std::uint32_t>(images.size()));
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
     for (const IcoImage& image : images) {
         file.push_back(static_cast<std::uint8_t>(image.width >= 256 ? 0 : image.width));
         file.push_back(static_cast<std::uint8_t>(image.height >= 256 ? 0 : image.height));
         file.push_back(0);
         file.push_back(0);
-        U16(file, 1);
-        U16(file, static_cast<std::uint32_t>(image.bitCount));
-        U32(file, static_cast<std::uint32_t>(image.data.size()));
-        U32(file, offset);
+        PutU16(file, 1);
+        PutU16(file, static_cast<std::uint32_t>(image.bitCount));
+        PutU32(file, static_cast<std::uint32_t>(image.data.size()));
+        PutU32(file, offset);
         offset += static_cast<std::uint32_t>(image.data.size());
     }
     for (const IcoImage& image : images) {

@@ -15,21 +15,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "little_endian.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void PutU16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(Bytes& out, std::uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using korvex::tools::PutU16;
+using korvex::tools::PutU32;
 
 void PutInfoHeader(Bytes& out, int width, int height, int bitCount, std::uint32_t imageSize)
 {

@@ -100,6 +100,17 @@ std::uint32_t DirectorySize(std::size_t entries)
     return static_cast<std::uint32_t>(16 + 8 * entries);
 }
 
+// The entries of an offset table in the order they are written.
+template <typename Key>
+std::map<std::uint32_t, Key> ByOffset(const std::map<Key, std::uint32_t>& offsets)
+{
+    std::map<std::uint32_t, Key> ordered;
+    for (const auto& [key, offset] : offsets) {
+        ordered.emplace(offset, key);
+    }
+    return ordered;
+}
+
 // Builds the ".rsrc" section: all directories breadth first, then the name strings, then the
 // data entries, then the data, each blob 8-byte aligned.
 class ResourceSectionWriter {
@@ -214,14 +225,10 @@ private:
 
     void WriteStrings()
     {
-        std::map<std::uint32_t, const std::u16string*> byOffset;
-        for (const auto& [name, offset] : stringOffset_) {
-            byOffset[offset] = &name;
-        }
-        for (const auto& [offset, name] : byOffset) {
+        for (const auto& [offset, name] : ByOffset(stringOffset_)) {
             out_.PadTo(offset);
-            out_.U16(static_cast<std::uint16_t>(name->size()));
-            for (char16_t c : *name) {
+            out_.U16(static_cast<std::uint16_t>(name.size()));
+            for (char16_t c : name) {
                 out_.U16(c);
             }
         }
@@ -229,11 +236,7 @@ private:
 
     void WriteDataEntries()
     {
-        std::map<std::uint32_t, const std::vector<std::uint8_t>*> byOffset;
-        for (const auto& [data, offset] : dataEntryOffset_) {
-            byOffset[offset] = data;
-        }
-        for (const auto& [offset, data] : byOffset) {
+        for (const auto& [offset, data] : ByOffset(dataEntryOffset_)) {
             out_.PadTo(offset);
             out_.U32(kResourceRva + dataOffset_.at(data));
             out_.U32(static_cast<std::uint32_t>(data->size()));
@@ -244,11 +247,7 @@ private:
 
     void WriteData()
     {
-        std::map<std::uint32_t, const std::vector<std::uint8_t>*> byOffset;
-        for (const auto& [data, offset] : dataOffset_) {
-            byOffset[offset] = data;
-        }
-        for (const auto& [offset, data] : byOffset) {
+        for (const auto& [offset, data] : ByOffset(dataOffset_)) {
             out_.PadTo(offset);
             out_.Append(data->data(), data->size());
         }

@@ -5,24 +5,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "little_endian.h"
 #include "platform/code_page.h"
 
 namespace korvex::tools {
 namespace {
 
 constexpr std::uint16_t kUnicodeCodePage = 1200;
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    PutU16(out, static_cast<std::uint16_t>(v));
-    PutU16(out, static_cast<std::uint16_t>(v >> 16));
-}
 
 std::uint16_t GetU16(std::span<const std::uint8_t> bytes, std::size_t at)
 {
