@@ -2,6 +2,7 @@
 
 #include "card/card_list.h"
 #include "card/installed_make.h"
+#include "card/language_library.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ public:
 
     std::string programDir;          // folder of the executable, ending in '/'
     std::int32_t swallowNextClick = 0; // non-zero: the main frame drops the next left press
+    LanguageLibrary languageLibrary;   // registered libraries and the loaded one
     std::uint16_t resourceLangId = 0;  // language id of the loaded language library
     std::string selectedSerial;      // serial number of the card the pages work on
     std::string rememberedUser;      // sign-in name, remembered in "cookie.dat"
