@@ -17,15 +17,10 @@ namespace korvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::IsReadOnly;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-bool IsReadOnly(const std::string& path)
-{
-    const auto attributes = platform::GetFileAttributes(path);
-    return attributes && (*attributes & platform::kAttrReadOnly) != 0;
-}
 
 void MakeReadOnly(const std::string& path)
 {

@@ -22,15 +22,10 @@ namespace korvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::IsReadOnly;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-bool IsReadOnly(const std::string& path)
-{
-    const auto attributes = platform::GetFileAttributes(path);
-    return attributes && (*attributes & platform::kAttrReadOnly) != 0;
-}
 
 // Every file below `root` with its contents and read-only bit, to show that nothing changed.
 std::map<std::string, std::string> Snapshot(const std::string& root)

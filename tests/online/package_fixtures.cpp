@@ -1,5 +1,6 @@
 #include "package_fixtures.h"
 
+#include "platform/file_system.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,12 @@ void MakePackage(const std::string& tree, const std::string& output, const std::
     const CommandResult result = RunCommand(command);
     std::filesystem::remove(configPath);
     ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+bool IsReadOnly(const std::string& path)
+{
+    const auto attributes = platform::GetFileAttributes(path);
+    return attributes && (*attributes & platform::kAttrReadOnly) != 0;
 }
 
 SmallVolume::SmallVolume(const std::string& path, const std::string& size) : path_(path)

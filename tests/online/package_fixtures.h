@@ -13,6 +13,9 @@ std::string MakePackageTool();
 void MakePackage(const std::string& tree, const std::string& output, const std::string& code,
                  const std::string& configBlock, const std::vector<std::string>& extraArgs = {});
 
+// True when the file's attributes carry the read-only bit.
+bool IsReadOnly(const std::string& path);
+
 // A tmpfs of the given size mounted on `path` for the life of the object, standing for a small
 // or read-only card. Needs the right to mount (root); Mounted() says whether it worked.
 class SmallVolume {
