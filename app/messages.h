@@ -22,6 +22,19 @@ inline constexpr std::uint32_t WM_SERVER_STATUS =
 inline constexpr std::uint32_t WM_DELETE_STATUS = kWmUser + 0x6A; // 0x46A: wParam 1, 2, 3 or -1
 inline constexpr std::uint32_t WM_COPY_PROGRESS =
     kWmUser + 0x6B; // 0x46B: wParam 1 total / 2 bytes copied
+// Reports of the local-update page's own workers.
+inline constexpr std::uint32_t WM_LOCAL_SCAN_PROGRESS =
+    kWmUser + 0x6C; // 0x46C: wParam packages examined, lParam packages to examine
+inline constexpr std::uint32_t WM_LOCAL_SCAN_DONE =
+    kWmUser + 0x6D; // 0x46D: wParam scan number, lParam packages found
+inline constexpr std::uint32_t WM_LOCAL_PACKAGE_STARTED =
+    kWmUser + 0x6E; // 0x46E: wParam position in the run, lParam size, text the file name
+inline constexpr std::uint32_t WM_LOCAL_BYTES_COPIED =
+    kWmUser + 0x6F; // 0x46F: wParam position in the run, lParam bytes of the file just copied
+inline constexpr std::uint32_t WM_LOCAL_PACKAGE_DONE =
+    kWmUser + 0x70; // 0x470: wParam position in the run, lParam 1 installed / 0 failed
+inline constexpr std::uint32_t WM_LOCAL_INSTALL_DONE =
+    kWmUser + 0x71; // 0x471: wParam packages processed, lParam of them failed
 inline constexpr std::uint32_t WM_CARD_CHANGED = kWmUser + 2000; // 0xBD0: wParam 0x8000 or 0x8004
 
 // wParam of WM_CARD_CHANGED.

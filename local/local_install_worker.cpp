@@ -1,0 +1,104 @@
+#include "local/local_install_worker.h"
+
+#include <chrono>
+
+#include "app/message_target.h"
+#include "app/messages.h"
+#include "card/card_list.h"
+#include "online/install_package.h"
+#include "platform/file_system.h"
+
+namespace korvex {
+namespace {
+
+constexpr auto kFullBarPause = std::chrono::milliseconds(1000);
+constexpr const char* kProductFolder = "Brindlemar/";
+
+} // namespace
+
+std::uint64_t TotalSize(const LocalPackageList& packages)
+{
+    std::uint64_t total = 0;
+    for (const LocalPackage& package : packages) {
+        total += package.size;
+    }
+    return total;
+}
+
+LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const std::string& serial,
+                                        const CardList& cards, LocalInstallJob& job)
+{
+    const std::string drive = serial.empty() ? std::string() : cards.DriveForSerial(serial);
+    if (drive.empty()) {
+        return LocalInstallRefusal::NoDevice;
+    }
+    if (checked.empty()) {
+        return LocalInstallRefusal::NothingChecked;
+    }
+    const auto free = platform::FreeSpace(drive);
+    if (free && TotalSize(checked) > *free) {
+        return LocalInstallRefusal::NotEnoughSpace;
+    }
+    job = LocalInstallJob{checked, serial, drive + kProductFolder};
+    return LocalInstallRefusal::None;
+}
+
+LocalInstallWorker::LocalInstallWorker(MessageTarget& target) : target_(target) {}
+
+LocalInstallWorker::~LocalInstallWorker()
+{
+    stop_.Signal();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool LocalInstallWorker::Start(LocalInstallJob job)
+{
+    if (busy_) {
+        return false;
+    }
+    busy_ = true;
+    job_ = std::move(job);
+    failures_.clear();
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+std::vector<LocalInstallFailure> LocalInstallWorker::Finish()
+{
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    busy_ = false;
+    return std::move(failures_);
+}
+
+void LocalInstallWorker::Run()
+{
+    platform::CreateFolders(job_.productFolder);
+    std::int64_t processed = 0;
+    for (const LocalPackage& package : job_.packages) {
+        if (stop_.IsSignalled()) {
+            break;
+        }
+        const std::int64_t position = processed++;
+        target_.Post(
+            Message{WM_LOCAL_PACKAGE_STARTED, position, package.size, FileNameOf(package.path)});
+        auto fileCopied = [this, position](std::uint32_t size) {
+            target_.Post(WM_LOCAL_BYTES_COPIED, position, size);
+        };
+        InstallResult result;
+        InstallPackage(fileCopied, package.path, job_.productFolder, job_.serial, &result);
+        if (!result.installed) {
+            failures_.push_back({FileNameOf(package.path), result.reason});
+        }
+        target_.Post(WM_LOCAL_PACKAGE_DONE, position, result.installed ? 1 : 0);
+    }
+    if (processed > 0) {
+        stop_.Wait(kFullBarPause);
+    }
+    target_.Post(WM_LOCAL_INSTALL_DONE, processed, static_cast<std::int64_t>(failures_.size()));
+}
+
+} // namespace korvex

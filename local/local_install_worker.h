@@ -1,0 +1,89 @@
+#pragma once
+
+#include "local/local_package.h"
+#include "platform/stop_event.h"
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvex {
+
+class CardList;
+class MessageTarget;
+
+// What one local install run works on, fixed when the run starts: later changes of the page's
+// list, check marks or device do not reach a running install.
+struct LocalInstallJob {
+    LocalPackageList packages; // the checked packages, in the list's order
+    std::string serial;        // the device's serial number
+    std::string productFolder; // <card root>Brindlemar/
+};
+
+// Why an install may not start.
+enum class LocalInstallRefusal {
+    None,           // it may start
+    NoDevice,       // no device is chosen, or its card is gone
+    NothingChecked, // no package is checked
+    NotEnoughSpace, // the checked packages need more room than the card has free
+};
+
+// The checked packages' sizes summed without wrapping.
+std::uint64_t TotalSize(const LocalPackageList& packages);
+
+// Checks whether the checked packages can be installed onto the card of `serial` and, when they
+// can, fills `job`. The space check compares the packages' total with the free bytes of the
+// card's volume.
+LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const std::string& serial,
+                                        const CardList& cards, LocalInstallJob& job);
+
+// A package of the run that was not installed, with the installer's reason.
+struct LocalInstallFailure {
+    std::string fileName;
+    std::string reason;
+
+    bool operator==(const LocalInstallFailure&) const = default;
+};
+
+// Installs the packages of a job one after the other on a thread of its own and reports only
+// through the target, never touching a widget:
+// - WM_LOCAL_PACKAGE_STARTED: wParam position in the run, lParam the package's size, text its
+//   file name;
+// - WM_LOCAL_BYTES_COPIED: wParam position, lParam the size of each file copied to the card;
+// - WM_LOCAL_PACKAGE_DONE: wParam position, lParam 1 when installed, 0 when it failed;
+// - WM_LOCAL_INSTALL_DONE: wParam packages processed, lParam of them failed; a second after the
+//   last package when any was processed, so that the full progress bar can be seen.
+// Only one run at a time: Start refuses while a run is busy. Start, Finish and the destructor
+// belong to the page's thread.
+class LocalInstallWorker {
+public:
+    explicit LocalInstallWorker(MessageTarget& target);
+    // Stops after the package being installed (a package is never left half-copied by a stop)
+    // and waits for the thread.
+    ~LocalInstallWorker();
+    LocalInstallWorker(const LocalInstallWorker&) = delete;
+    LocalInstallWorker& operator=(const LocalInstallWorker&) = delete;
+
+    // Starts a run; false, starting nothing, while another run is busy.
+    bool Start(LocalInstallJob job);
+
+    // True from a successful Start until Finish.
+    bool Busy() const { return busy_; }
+
+    // After WM_LOCAL_INSTALL_DONE: waits for the thread (which has ended) and returns the
+    // failures of the run, in run order. The worker is then free for the next run.
+    std::vector<LocalInstallFailure> Finish();
+
+private:
+    void Run();
+
+    MessageTarget& target_;
+    platform::StopEvent stop_{platform::StopEvent::Mode::ManualReset};
+    std::thread thread_;
+    bool busy_ = false;
+    LocalInstallJob job_;                       // read by the thread only while it runs
+    std::vector<LocalInstallFailure> failures_; // written by the thread, read after joining it
+};
+
+} // namespace korvex

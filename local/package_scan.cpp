@@ -1,0 +1,137 @@
+#include "local/package_scan.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "card/region_code_table.h"
+#include "local/package_contents.h"
+#include "online/folder_tree.h"
+#include "online/package_header.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/system_language.h"
+#include "platform/user_folders.h"
+#include "zip/extract_entry.h"
+#include "zip/zip_archive.h"
+
+namespace korvex {
+namespace {
+
+constexpr const char* kEnglishLanguageFile = "cfg_en.ini";
+// The one language file of a package is extracted under this name and removed after reading.
+constexpr const char* kExtractedLanguageFile = "title.ini";
+
+bool HasZipExtension(const std::string& name)
+{
+    return name.size() > 4 &&
+           platform::EqualsIgnoreAsciiCase(std::string_view(name).substr(name.size() - 4), ".zip");
+}
+
+// The title the package's language file gives, or nothing when it holds none.
+std::optional<std::string> TitleInPackage(ZipArchive& archive, const PackageContents& contents,
+                                          const ScanSettings& settings)
+{
+    auto file = contents.FindFile("cfg_" + settings.regionCode + ".ini");
+    if (!file) {
+        file = contents.FindFile(kEnglishLanguageFile);
+    }
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::string extracted = archive.RootFolder() + kExtractedLanguageFile;
+    std::filesystem::remove(extracted);
+    // A damaged entry still leaves what could be read, as a full extraction would.
+    ExtractEntry(archive, file->entry, kExtractedLanguageFile);
+    std::string title = TitleFromLanguageFile(extracted, settings.titleCodePage);
+    std::error_code ignored;
+    std::filesystem::remove(extracted, ignored);
+    return title;
+}
+
+// A fresh private folder for the language files of one scan; empty when none can be made.
+// Its name begins with "." so that it can never be the unpack folder of a package.
+std::string MakeWorkFolder()
+{
+    const std::string root = platform::PrivateTempFolder();
+    if (root.empty()) {
+        return {};
+    }
+    std::string pattern = root + ".local-scan-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return {};
+    }
+    return pattern + '/';
+}
+
+} // namespace
+
+ScanSettings ScanSettingsForSystemLanguage()
+{
+    const platform::LangId language = platform::CurrentLanguageSettings().systemLanguage;
+    return ScanSettings{RegionCodeForLanguage(language), platform::DefaultAnsiCodePage(language)};
+}
+
+std::vector<std::string> ListZipFiles(const std::string& folder)
+{
+    std::vector<platform::FolderEntry> entries;
+    std::vector<std::string> paths;
+    if (!platform::ListFolder(folder, entries)) {
+        return paths;
+    }
+    for (const auto& entry : entries) {
+        if (!entry.isDirectory && HasZipExtension(entry.name)) {
+            paths.push_back(JoinPath(folder, entry.name));
+        }
+    }
+    return paths;
+}
+
+std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSettings& settings,
+                                        const std::string& workFolder)
+{
+    PackageHeader header;
+    if (!ReadPackageHeader(path, &header)) {
+        return std::nullopt;
+    }
+    auto archive = OpenArchive(path, workFolder);
+    if (!archive) {
+        return std::nullopt;
+    }
+    const PackageContents contents(*archive);
+    LocalPackage package{path, contents.UnpackedSize(), header.infoText, {}};
+    std::optional<std::string> title;
+    if (!workFolder.empty()) {
+        title = TitleInPackage(*archive, contents, settings);
+    }
+    package.title = title ? *title : FallbackTitle(path);
+    return package;
+}
+
+LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings& settings,
+                                   const ScanProgress& progress, const std::atomic<bool>* stop)
+{
+    const std::vector<std::string> candidates = ListZipFiles(folder);
+    const std::string workFolder = MakeWorkFolder();
+    LocalPackageList packages;
+    if (progress) {
+        progress(0, candidates.size());
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (stop != nullptr && stop->load()) {
+            break;
+        }
+        if (auto package = ScanPackage(candidates[i], settings, workFolder)) {
+            packages.push_back(std::move(*package));
+        }
+        if (progress) {
+            progress(i + 1, candidates.size());
+        }
+    }
+    if (!workFolder.empty()) {
+        platform::DeleteTree(workFolder);
+    }
+    SortByTitle(packages);
+    return packages;
+}
+
+} // namespace korvex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/temp_dir.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvex::test {
+
+// Points the program's private temporary folder into a test folder for the life of the object
+// (through XDG_RUNTIME_DIR), so that a test sees exactly what the code leaves there.
+class PrivateTempScope {
+public:
+    explicit PrivateTempScope(const std::string& runtimeFolder);
+    ~PrivateTempScope();
+    PrivateTempScope(const PrivateTempScope&) = delete;
+    PrivateTempScope& operator=(const PrivateTempScope&) = delete;
+
+    // The private temporary folder the program uses while the scope lasts.
+    std::string Folder() const { return runtime_ + "/korvex-updater/"; }
+    // Names of the entries in it.
+    std::vector<std::string> Entries() const;
+
+private:
+    std::string runtime_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Files of a package tree: relative path -> contents.
+using TreeFiles = std::map<std::string, std::string>;
+
+// Writes the files below `tree` (a fresh folder) and builds a package of them with the package
+// builder with code "EN" and the info text; `extraArgs` go to the builder. Empty when the builder
+// succeeded, else what it said.
+std::string BuildPackage(const std::string& tree, const TreeFiles& files, const std::string& output,
+                         const std::string& infoText = "Info",
+                         const std::vector<std::string>& extraArgs = {});
+
+// Puts a valid package header (code "EN", the given info text) in front of a zip file's bytes.
+void WritePackageOfZip(const std::string& zipPath, const std::string& output,
+                       const std::string& infoText = "Info");
+
+// A card folder: <root>Brindlemar/cfg.ini with the serial.
+void MakeCard(const std::string& root, const std::string& serial);
+
+// A language file whose section VER_INFO holds the title line as given (bytes).
+std::string LanguageFile(const std::string& titleLine);
+
+} // namespace korvex::test
