@@ -51,6 +51,7 @@ std::vector<std::uint32_t> RequiredStringIds()
         Range(138, 141),
         Range(144, 146),
         Range(150, 154), // local
+        Range(1130, 1132),
         {147, 219},
         Range(206, 211), // deletion page
     };

@@ -91,6 +91,8 @@ const Slot kSlots[] = {
     {153, 260, 58, 13, Layout::Wrapped},
     {1104, 280, 20, 13, Layout::OneLine},
     {139, 80, 20, 14, Layout::OneLine},
+    {1130, 140, 16, 13, Layout::OneLine}, // beside 145, up to the label of the list
+    {1131, 600, 20, 14, Layout::OneLine}, // the status line, with the count after it
     // deletion page
     {147, 160, 16, 16, Layout::OneLine},
     {211, 300, 18, 16, Layout::OneLine},
