@@ -126,6 +126,10 @@ void CLocalUpdateView::CreateControls()
     selectAllBox_ = new QCheckBox(this);
     selectAllBox_->setObjectName(QStringLiteral("selectAllBox"));
     selectAllBox_->setGeometry(640, 173, 13, 13);
+    // The style's own indicator is a pixel larger than the box and would lose its right and
+    // bottom edges.
+    selectAllBox_->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 12px; height: 12px; }"));
     connect(selectAllBox_, &QCheckBox::clicked, this, &CLocalUpdateView::OnSelectAll);
 
     packageList_ = new QListWidget(this);
@@ -441,10 +445,10 @@ void CLocalUpdateView::ShowError(std::uint32_t stringId)
 void CLocalUpdateView::RefreshPageMessage()
 {
     if (scanner_.Scanning()) {
-        pageMessage = QStringLiteral("%1 %2/%3")
-                          .arg(ResourceString(kScanningId))
-                          .arg(scanExamined_)
-                          .arg(scanTotal_);
+        pageMessage = ResourceString(kScanningId);
+        if (scanTotal_ > 0) {
+            pageMessage += QStringLiteral(" %1/%2").arg(scanExamined_).arg(scanTotal_);
+        }
     } else if (noDevice_) {
         pageMessage = ResourceString(kNoDeviceId);
     } else {

@@ -78,7 +78,7 @@ const Slot kSlots[] = {
     {133, 160, 16, 14, Layout::OneLine},
     {134, 140, 16, 14, Layout::OneLine},
     {132, 68, 18, 13, Layout::OneLine},
-    {140, 60, 24, 13, Layout::OneLine},
+    {140, 56, 24, 13, Layout::OneLine}, // 80 less the 20-pixel caption indent and borders
     {130, 82, 40, 13, Layout::Wrapped},
     {138, 140, 18, 14, Layout::OneLine},
     {144, 120, 17, 13, Layout::OneLine},
