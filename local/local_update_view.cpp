@@ -101,16 +101,9 @@ CLocalUpdateView::~CLocalUpdateView() = default;
 
 void CLocalUpdateView::CreateControls()
 {
-    browseButton_ = new CButtonST(this);
-    browseButton_->setObjectName(QStringLiteral("browseButton"));
-    browseButton_->setFont(font13);
+    browseButton_ =
+        CreateButton(QStringLiteral("browseButton"), kBrowseCaptionId, QRect(644, 72, 80, 24));
     browseButton_->SetFlatLook(false);
-    for (auto state : {CButtonST::ColourState::Over, CButtonST::ColourState::Outside,
-                       CButtonST::ColourState::Focus}) {
-        browseButton_->SetBackgroundColour(state, kButtonBackground);
-    }
-    browseButton_->setGeometry(644, 72, 80, 24);
-    browseButton_->setText(ResourceString(kBrowseCaptionId));
     connect(browseButton_, &CButtonST::clicked, this, &CLocalUpdateView::Browse);
 
     folderBox_ = new QLineEdit(this);
@@ -140,19 +133,12 @@ void CLocalUpdateView::CreateControls()
     connect(packageList_, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* current) { OnItemChanged(current); });
 
-    installButton_ = new CButtonST(this);
-    installButton_->setObjectName(QStringLiteral("installButton"));
-    installButton_->setFont(font13);
-    for (auto state : {CButtonST::ColourState::Over, CButtonST::ColourState::Outside,
-                       CButtonST::ColourState::Focus}) {
-        installButton_->SetBackgroundColour(state, kButtonBackground);
-    }
+    installButton_ =
+        CreateButton(QStringLiteral("installButton"), kInstallCaptionId, QRect(130, 432, 130, 40));
     const QImage image = ResourceBitmap(kInstallImageId);
     if (!image.isNull()) {
         installButton_->SetImage(image);
     }
-    installButton_->setGeometry(130, 432, 130, 40);
-    installButton_->setText(ResourceString(kInstallCaptionId));
     connect(installButton_, &CButtonST::clicked, this, &CLocalUpdateView::StartInstalling);
 
     progressBar_ = new QProgressBar(this);
@@ -161,6 +147,21 @@ void CLocalUpdateView::CreateControls()
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
+}
+
+CButtonST* CLocalUpdateView::CreateButton(const QString& name, std::uint32_t captionId,
+                                          const QRect& rect)
+{
+    auto* button = new CButtonST(this);
+    button->setObjectName(name);
+    button->setFont(font13);
+    for (auto state : {CButtonST::ColourState::Over, CButtonST::ColourState::Outside,
+                       CButtonST::ColourState::Focus}) {
+        button->SetBackgroundColour(state, kButtonBackground);
+    }
+    button->setGeometry(rect);
+    button->setText(ResourceString(captionId));
+    return button;
 }
 
 void CLocalUpdateView::FillDeviceSelector()

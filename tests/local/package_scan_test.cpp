@@ -2,6 +2,7 @@
 
 #include "local_fixtures.h"
 #include "online/folder_tree.h"
+#include "support/random_bytes.h"
 #include "support/temp_dir.h"
 #include "zip/unzip_to_folder.h"
 #include "../zip/zip_fixtures.h"
@@ -10,28 +11,18 @@
 
 #include <filesystem>
 #include <map>
-#include <random>
 
 namespace korvex {
 namespace {
 
 namespace fs = std::filesystem;
 using test::LanguageFile;
+using test::RandomBytes;
 using test::TempDir;
 using test::TreeFiles;
 using test::WriteFile;
 
 const ScanSettings kChinese{"CN", 936};
-
-std::string RandomBytes(std::size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
-}
 
 std::map<std::string, LocalPackage> ByFileName(const LocalPackageList& packages)
 {

@@ -6,6 +6,7 @@
 #include "package_fixtures.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "support/random_bytes.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -40,12 +40,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
 
 std::string RandomBytes(std::size_t length)
 {
-    std::mt19937 generator(7);
-    std::string bytes(length, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
+    return test::RandomBytes(length, 7);
 }
 
 class InstallPackageTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "zip/unzip_to_folder.h"
 
+#include "support/random_bytes.h"
 #include "support/run_command.h"
 #include "zip/zip_status.h"
 #include "support/temp_dir.h"
@@ -9,7 +10,6 @@
 
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +18,7 @@ namespace korvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RandomBytes;
 using test::ReadFile;
 using test::RunCommand;
 using test::TempDir;
@@ -32,16 +33,6 @@ std::map<std::string, std::string> TreeOf(const fs::path& root)
         tree[relative] = item.is_directory() ? "/" : ReadFile(item.path());
     }
     return tree;
-}
-
-std::string RandomBytes(std::size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
 }
 
 class UnzipToFolderTest : public ::testing::Test {
