@@ -349,6 +349,27 @@ private slots:
         QVERIFY(InstallButton()->isEnabled());
     }
 
+    void ChoosingAnotherDeviceChecksEveryPackageAgain()
+    {
+        Package("a", "alpha", {{"Vehicles/a/x.bin", "a"}});
+        OpenPage(*dir / "card/");
+        test::MakeCard(*dir / "card2/", "SN0002");
+        GlobalData().cardList.AddExtraDrive(*dir / "card2/");
+        page->Target().Post(WM_CARD_CHANGED, kCardArrived, 0);
+        auto* selector = Control<QComboBox>(page, "deviceSelector");
+        QTRY_COMPARE(selector->count(), 2);
+        QCOMPARE(selector->currentText(), QString("SN0001")); // the chosen device stays
+        ScanFolder(packages);
+        List()->item(0)->setCheckState(Qt::Unchecked);
+
+        const int other = selector->findText("SN0002");
+        selector->setCurrentIndex(other);
+        emit selector->activated(other);
+        QCOMPARE(QString::fromStdString(GlobalData().selectedSerial), QString("SN0002"));
+        QCOMPARE(List()->count(), 1);
+        QCOMPARE(List()->item(0)->checkState(), Qt::Checked);
+    }
+
     void CardsChangedRefillsTheSelectorAndSaysWhenNoCardIsLeft()
     {
         OpenPage(*dir / "card/");
