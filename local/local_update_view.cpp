@@ -213,7 +213,7 @@ void CLocalUpdateView::ChooseFolder(const QString& folder)
 void CLocalUpdateView::ScanPackageFolder(const QString& folder)
 {
     scanExamined_ = scanTotal_ = 0;
-    scanNumber_ = scanner_.Start(folder.toStdString(), ScanSettingsForSystemLanguage());
+    scanner_.Start(folder.toStdString(), ScanSettingsForSystemLanguage());
     RefreshPageMessage();
 }
 

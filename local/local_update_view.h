@@ -106,7 +106,6 @@ private:
 
     LocalPackageList packages_; // the list's items refer to these by position
     PackageScanWorker scanner_;
-    std::int64_t scanNumber_ = 0;
     std::int64_t scanExamined_ = 0;
     std::int64_t scanTotal_ = 0;
     LocalInstallWorker installer_;
