@@ -7,6 +7,12 @@
 
 namespace korvex {
 
+namespace {
+
+constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+
+} // namespace
+
 DownloadFile::~DownloadFile()
 {
     Discard();
@@ -16,6 +22,8 @@ bool DownloadFile::Create(const std::string& path)
 {
     Discard();
     path_ = path;
+    written_ = 0;
+    writebackStarted_ = 0;
     fd_ = ::open(PartPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     return fd_ >= 0;
 }
@@ -31,6 +39,14 @@ bool DownloadFile::Write(std::string_view bytes)
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        written_ += static_cast<std::uint64_t>(written);
+    }
+    if (written_ - writebackStarted_ >= kWritebackStep) {
+        // Starts writing the bytes so far to the disk without waiting for it, so that the
+        // flush of a complete package has little left to do.
+        ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_),
+                          static_cast<off_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
+        writebackStarted_ = written_;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;          // bytes written to the part file
+    std::uint64_t writebackStarted_ = 0; // bytes whose writing to the disk was started
 };
 
 } // namespace korvex

@@ -13,6 +13,8 @@ namespace korvex {
 
 namespace {
 
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
 std::string ServerObjectUrl(std::string_view server)
 {
     std::string url;
@@ -140,6 +142,8 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpSession::OnBodyBytes);
     curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &HttpSession::OnProgress);
     curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+    // Large packages arrive in fewer, larger pieces: fewer callbacks and fewer writes.
+    curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(handle_, CURLOPT_OPENSOCKETFUNCTION, &HttpSession::OnOpenSocket);
     curl_easy_setopt(handle_, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(handle_, CURLOPT_CLOSESOCKETFUNCTION, &HttpSession::OnCloseSocket);
