@@ -60,6 +60,7 @@ int UpdateClient::StopLogin()
     listWorker_.RequestStop();
     session_.Close(); // breaks off a transfer in flight at once
     listWorker_.Stop();
+    session_.Close(); // the worker may have opened the session before it saw the stop
     return 1;
 }
 
