@@ -68,7 +68,7 @@ ssize_t FaultyBody::Read(void* self, std::uint64_t position, char* buffer, std::
     if (body.fault_ == Fault::SlowRate) {
         const auto perStep = std::max<std::uint64_t>(1, body.slowRate_ * kSlowStep.count() / 1000);
         count = static_cast<std::size_t>(std::min<std::uint64_t>(count, perStep));
-        if (!body.SlowStep()) {
+        if (!body.WaitUntilDue(position)) {
             return MHD_CONTENT_READER_END_WITH_ERROR;
         }
     }
@@ -118,9 +118,20 @@ void FaultyBody::ResetConnection() const
     ::setsockopt(connectionFd_, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
 }
 
-bool FaultyBody::SlowStep() const
+bool FaultyBody::WaitUntilDue(std::uint64_t position) const
 {
-    std::this_thread::sleep_for(kSlowStep);
+    const auto now = std::chrono::steady_clock::now();
+    if (position == 0) {
+        paceStart_ = now;
+    }
+    const auto due = paceStart_ + std::chrono::microseconds(position * 1000000 / slowRate_);
+    for (auto wait = due - now; wait > std::chrono::steady_clock::duration::zero();
+         wait -= kSlowStep) {
+        if (stopping_) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(wait, kSlowStep));
+    }
     return !stopping_;
 }
 

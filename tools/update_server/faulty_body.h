@@ -3,6 +3,7 @@
 #include "fault_plan.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -32,8 +33,9 @@ private:
     // Waits until the client hangs up or the server stops.
     void WaitForHangUp() const;
     void ResetConnection() const;
-    // Waits one slow-rate step; false when the server stops meanwhile.
-    bool SlowStep() const;
+    // Waits until the byte at `position` is due at the slow rate; false when the server stops
+    // meanwhile.
+    bool WaitUntilDue(std::uint64_t position) const;
 
     const Fault fault_;
     const std::string bytes_;
@@ -42,6 +44,7 @@ private:
     const std::uint64_t slowRate_;
     const int connectionFd_;
     const std::atomic<bool>& stopping_;
+    mutable std::chrono::steady_clock::time_point paceStart_;
 };
 
 } // namespace korvex::server

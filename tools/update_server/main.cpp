@@ -47,6 +47,7 @@ int main(int argc, char** argv)
                    "misbehave; MODE is wrong-magic, cut-short, stall, reset, html, slow or "
                    "no-length");
     app.add_option("--slow-rate", slowRate, "bytes per second of a slow answer")
+        ->check(CLI::PositiveNumber)
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
