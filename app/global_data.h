@@ -1,6 +1,8 @@
 #pragma once
 
+#include "card/card_list.h"
 #include "card/installed_make.h"
+#include "card/language_library.h"
 
 #include <cstdint>
 #include <string>
@@ -17,19 +19,22 @@ class CGlobalData {
 public:
     virtual ~CGlobalData() = default;
 
-    std::string programDir;          // folder of the executable, ending in '/'
-    std::int32_t swallowNextClick = 0; // non-zero: the main frame drops the next left press
-    std::uint16_t resourceLangId = 0;  // language id of the loaded language library
-    std::string selectedSerial;      // serial number of the card the pages work on
-    std::string rememberedUser;      // sign-in name, remembered in "cookie.dat"
-    std::string rememberedPassword;  // sign-in password, remembered in "cookie.dat"
-    std::string deviceSoftwareVersion; // software version from the card's cfg.ini, upper case
-    std::string deviceLanguage;      // device language from the card's cfg.ini, upper case
-    CMainFrame* mainFrame = nullptr; // the main frame; opaque to the engine, not owned
+    std::string programDir;              // folder of the executable, ending in '/'
+    std::int32_t swallowNextClick = 0;   // non-zero: the main frame drops the next left press
+    LanguageLibrary languageLibrary;     // registered libraries and the loaded one
+    std::uint16_t resourceLangId = 0;    // language id of the loaded language library
+    std::string selectedSerial;          // serial number of the card the pages work on
+    std::string rememberedUser;          // sign-in name, remembered in "cookie.dat"
+    std::string rememberedPassword;      // sign-in password, remembered in "cookie.dat"
+    std::string deviceSoftwareVersion;   // software version from the card's cfg.ini, upper case
+    std::string deviceLanguage;          // device language from the card's cfg.ini, upper case
+    CMainFrame* mainFrame = nullptr;     // the main frame; opaque to the engine, not owned
     CCheckTypeView* firstPage = nullptr; // the check-type page; opaque, not owned
     std::vector<InstalledMake> installedMakes; // vehicle software on the selected card
+    CardList cardList;                         // the detected device cards
 
-    std::string dataDir; // the user's data folder for working files, ending in '/'
+    std::string dataDir;       // the user's data folder for working files, ending in '/'
+    std::string serverAddress; // update server given on the command line; empty: built-in hosts
 };
 
 // The one instance of the program.

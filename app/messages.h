@@ -9,15 +9,20 @@ namespace korvex {
 // agree on them.
 inline constexpr std::uint32_t kWmUser = 0x400;
 
-inline constexpr std::uint32_t WM_DOWNLOAD_DONE = kWmUser + 0x64;     // 0x464: download worker ended normally
-inline constexpr std::uint32_t WM_INSTALL_DONE = kWmUser + 0x65;      // 0x465: install worker ended
-inline constexpr std::uint32_t WM_ITEM_STATUS = kWmUser + 0x66;       // 0x466: wParam ItemStatus, lParam row
-inline constexpr std::uint32_t WM_DOWNLOAD_PROGRESS = kWmUser + 0x67; // 0x467: wParam row, lParam bytes received
-inline constexpr std::uint32_t WM_DOWNLOAD_SIZE = kWmUser + 0x68;     // 0x468: wParam Content-Length
-inline constexpr std::uint32_t WM_SERVER_STATUS = kWmUser + 0x69;     // 0x469: wParam ServerStatus, lParam sub-code
-inline constexpr std::uint32_t WM_DELETE_STATUS = kWmUser + 0x6A;     // 0x46A: wParam 1, 2, 3 or -1
-inline constexpr std::uint32_t WM_COPY_PROGRESS = kWmUser + 0x6B;     // 0x46B: wParam 1 total / 2 bytes copied
-inline constexpr std::uint32_t WM_CARD_CHANGED = kWmUser + 2000;      // 0xBD0: wParam 0x8000 or 0x8004
+inline constexpr std::uint32_t WM_DOWNLOAD_DONE =
+    kWmUser + 0x64; // 0x464: download worker ended normally
+inline constexpr std::uint32_t WM_INSTALL_DONE = kWmUser + 0x65; // 0x465: install worker ended
+inline constexpr std::uint32_t WM_ITEM_STATUS =
+    kWmUser + 0x66; // 0x466: wParam ItemStatus, lParam row
+inline constexpr std::uint32_t WM_DOWNLOAD_PROGRESS =
+    kWmUser + 0x67; // 0x467: wParam row, lParam bytes received
+inline constexpr std::uint32_t WM_DOWNLOAD_SIZE = kWmUser + 0x68; // 0x468: wParam Content-Length
+inline constexpr std::uint32_t WM_SERVER_STATUS =
+    kWmUser + 0x69; // 0x469: wParam ServerStatus, lParam sub-code
+inline constexpr std::uint32_t WM_DELETE_STATUS = kWmUser + 0x6A; // 0x46A: wParam 1, 2, 3 or -1
+inline constexpr std::uint32_t WM_COPY_PROGRESS =
+    kWmUser + 0x6B; // 0x46B: wParam 1 total / 2 bytes copied
+inline constexpr std::uint32_t WM_CARD_CHANGED = kWmUser + 2000; // 0xBD0: wParam 0x8000 or 0x8004
 
 // wParam of WM_CARD_CHANGED.
 inline constexpr std::int64_t kCardArrived = 0x8000;

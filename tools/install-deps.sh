@@ -10,11 +10,14 @@ packages=(
     zlib1g-dev libcurl4-openssl-dev
     # pages and widgets
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    # tools: reference update server, package builder, option parsing
-    libmicrohttpd-dev libzip-dev libcli11-dev
+    # tools: reference update server, package builder, option parsing, images of the
+    # language libraries
+    libmicrohttpd-dev libzip-dev libcli11-dev qt6-svg-dev
     # tests, fuzzing, sanitizers
     libgtest-dev libgmock-dev clang libclang-rt-14-dev
     zip unzip libarchive-tools python3
+    # the standard resource compiler and linker, to check that their libraries load like ours
+    llvm lld
     # benchmarks
     libbenchmark-dev hyperfine time curl
     # a real window without a display, and fonts that draw Chinese text

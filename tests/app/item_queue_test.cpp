@@ -12,8 +12,12 @@ namespace {
 UpdateItem MakeItem(int n)
 {
     const std::string s = std::to_string(n);
-    return UpdateItem{"Make" + s, "V" + s, "EN", "Make" + s + "_V" + s + "_EN.Zip",
-                      "/card/Brindlemar/Vehicles/Make" + s + "/V" + s, n};
+    return UpdateItem{"Make" + s,
+                      "V" + s,
+                      "EN",
+                      "Make" + s + "_V" + s + "_EN.Zip",
+                      "/card/Brindlemar/Vehicles/Make" + s + "/V" + s,
+                      n};
 }
 
 TEST(ItemQueueTest, PopOnEmptyQueueLeavesOutputUntouched)

@@ -1,0 +1,160 @@
+#include "app/parent_view.h"
+
+#include "app/main_frame.h"
+#include "app/qt_resources.h"
+#include "widgets/button_st.h"
+#include "widgets/hyper_link.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint32_t kBackgroundBitmapId = 331;
+constexpr std::uint32_t kCloseImageId = 332;
+constexpr std::uint32_t kCloseCaptionId = 131;
+constexpr std::uint32_t kFontFaceId = 143;
+constexpr std::uint32_t kLeftLinkId = 158;
+constexpr std::uint32_t kRightLinkId = 159;
+
+const QColor kButtonBackground(237, 240, 245);
+
+QFont PageFont(const QString& face, int pixelHeight)
+{
+    QFont font(face);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+CParentView::CParentView(CMainFrame* frame) : QWidget(frame), frame_(frame), target_(this)
+{
+    resize(frame->size());
+    backgroundBitmap = ResourceBitmap(kBackgroundBitmapId);
+
+    const QString face = ResourceString(kFontFaceId);
+    font16A = PageFont(face, 16);
+    font16B = PageFont(face, 16);
+    font14 = PageFont(face, 14);
+    font13 = PageFont(face, 13);
+
+    CreateLinks();
+    CreateCloseButton();
+}
+
+CParentView::~CParentView()
+{
+    target_.Detach();
+}
+
+void CParentView::CreateLinks()
+{
+    struct LinkPlace {
+        std::uint32_t stringId;
+        QRect rect;
+        CHyperLink** link;
+    };
+    const LinkPlace places[] = {
+        {kLeftLinkId, QRect(QPoint(20, 516), QPoint(199, 533)), &leftLink},
+        {kRightLinkId, QRect(QPoint(580, 516), QPoint(779, 533)), &rightLink},
+    };
+    for (const auto& place : places) {
+        const QString text = ResourceString(place.stringId);
+        auto* link = new CHyperLink(text, text, this);
+        link->setGeometry(place.rect);
+        link->setFont(font13);
+        link->InitialiseLink();
+        *place.link = link;
+    }
+}
+
+void CParentView::CreateCloseButton()
+{
+    closeButton = new CButtonST(this);
+    closeButton->setFont(font13);
+    for (auto state : {CButtonST::ColourState::Over, CButtonST::ColourState::Outside,
+                       CButtonST::ColourState::Focus}) {
+        closeButton->SetBackgroundColour(state, kButtonBackground);
+    }
+    const QImage image = ResourceBitmap(kCloseImageId);
+    if (!image.isNull()) {
+        closeButton->SetImage(image);
+    }
+    closeButton->setText(ResourceString(kCloseCaptionId));
+    closeButton->setGeometry(518, 432, 130, 40);
+    closeButton->show();
+    connect(closeButton, &CButtonST::clicked, this, &CParentView::RequestClose);
+}
+
+void CParentView::RequestClose()
+{
+    QCoreApplication::postEvent(this, new QCloseEvent);
+}
+
+void CParentView::OnMessage(const Message&) {}
+
+void CParentView::OnClose()
+{
+    frame_->CloseFrame();
+}
+
+void CParentView::OnDraw(QPainter&) {}
+
+void CParentView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!backgroundBitmap.isNull()) {
+        painter.drawImage(0, 0, backgroundBitmap);
+    }
+    OnDraw(painter);
+}
+
+void CParentView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // A press on the page itself drags the caption-less frame. The window system moves it
+    // where it can; elsewhere the page follows the pointer itself.
+    QWindow* handle = window()->windowHandle();
+    manualDrag_ = handle == nullptr || !handle->startSystemMove();
+    dragOffset_ = event->globalPosition().toPoint() - window()->pos();
+}
+
+void CParentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (manualDrag_ && (event->buttons() & Qt::LeftButton)) {
+        window()->move(event->globalPosition().toPoint() - dragOffset_);
+    }
+}
+
+void CParentView::mouseReleaseEvent(QMouseEvent*)
+{
+    manualDrag_ = false;
+}
+
+void CParentView::customEvent(QEvent* event)
+{
+    if (event->type() == PageMessageEvent::EventType()) {
+        OnMessage(static_cast<PageMessageEvent*>(event)->message());
+    }
+}
+
+void CParentView::closeEvent(QCloseEvent* event)
+{
+    // Only posted close requests reach a page (it is a child, never closed by the window
+    // system); what closing means is the page's decision.
+    event->ignore();
+    OnClose();
+}
+
+} // namespace korvex

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/message_target.h"
+#include "app/page_message_target.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+namespace korvex {
+
+class CButtonST;
+class CHyperLink;
+class CMainFrame;
+
+// The common base of the four pages: a frame-sized child of the main frame with the page
+// background, the four page fonts, the close button in the lower right corner, two
+// hyperlinks along the bottom edge and the page message. A press on the background drags the
+// whole frame. Messages posted to the page (by workers or by the frame) arrive in OnMessage
+// on the UI thread.
+class CParentView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kCloseButtonId = 2224;
+
+    explicit CParentView(CMainFrame* frame);
+    ~CParentView() override;
+
+    // Where workers and the frame post messages for this page; safe from any thread.
+    MessageTarget& Target() { return target_; }
+
+    // Posts one close request to the page; the page's OnClose decides what it means.
+    void RequestClose();
+
+    QString pageMessage; // a message the page draws on itself
+
+protected:
+    // Called with every message posted to the page, in posting order.
+    virtual void OnMessage(const Message& message);
+    // The page was asked to close. By default the program ends in the normal way.
+    virtual void OnClose();
+    // Draws the page's own texts over the background.
+    virtual void OnDraw(QPainter& painter);
+
+    CMainFrame* Frame() const { return frame_; }
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    QImage backgroundBitmap;
+    QFont font16A;
+    QFont font16B;
+    QFont font14;
+    QFont font13;
+    CButtonST* closeButton = nullptr;
+    CHyperLink* leftLink = nullptr;
+    CHyperLink* rightLink = nullptr;
+
+private:
+    void CreateLinks();
+    void CreateCloseButton();
+
+    CMainFrame* frame_;
+    PageMessageTarget target_;
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
+};
+
+} // namespace korvex

@@ -1,0 +1,51 @@
+#include "app/splash_window.h"
+
+#include "app/qt_resources.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+namespace korvex {
+
+namespace {
+constexpr std::uint32_t kSplashBitmapId = 141;
+constexpr std::uint32_t kSplashTextId = 229;
+// Without its bitmap the splash still shows its text on a plain window of this size.
+constexpr QSize kSizeWithoutBitmap(200, 200);
+} // namespace
+
+CSplashWindow::CSplashWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), bitmap_(ResourceBitmap(kSplashBitmapId)),
+      text_(ResourceString(kSplashTextId))
+{
+    setFixedSize(bitmap_.isNull() ? kSizeWithoutBitmap : bitmap_.size());
+    setCursor(Qt::WaitCursor);
+}
+
+void CSplashWindow::ShowNow()
+{
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->window()->geometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    repaint();
+    // Let the window system put the painted window on screen before the long load begins.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CSplashWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!bitmap_.isNull()) {
+        painter.drawImage(0, 0, bitmap_);
+    } else {
+        painter.fillRect(rect(), palette().window());
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(0, 20), QPoint(199, 199)), Qt::AlignHCenter | Qt::TextWordWrap,
+                     text_);
+}
+
+} // namespace korvex

@@ -1,0 +1,134 @@
+#include "app/update_korvex_app.h"
+
+#include "app/global_data.h"
+#include "app/main_frame.h"
+#include "app/parent_view.h"
+#include "app/qt_resources.h"
+#include "app/single_instance.h"
+#include "card/init_global_data.h"
+#include "platform/mount_watcher.h"
+#include "platform/removable_drives.h"
+#include "platform/system_language.h"
+
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint32_t kTitleId = 129;
+
+AppOptions ParseCommandLine(const QApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Updates the vehicle software on the diagnostic device's memory card."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption card(QStringLiteral("card"),
+                                  QStringLiteral("Treat FOLDER as a removable drive (repeatable)."),
+                                  QStringLiteral("FOLDER"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("Use the update server at ADDRESS (host:port) instead of the built-in one."),
+        QStringLiteral("ADDRESS"));
+    const QCommandLineOption data(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Keep working files (downloads, remembered sign-in) in FOLDER."),
+        QStringLiteral("FOLDER"));
+    parser.addOptions({card, server, data});
+    parser.process(app); // prints help or the version and ends the process when asked
+    return AppOptions{parser.values(card), parser.value(server), parser.value(data)};
+}
+
+StartupOptions ToStartupOptions(const AppOptions& options)
+{
+    StartupOptions startup;
+    for (const QString& folder : options.cardFolders) {
+        startup.extraCards.push_back(folder.toStdString());
+    }
+    startup.dataDir = options.dataFolder.toStdString();
+    startup.serverAddress = options.serverAddress.toStdString();
+    return startup;
+}
+
+} // namespace
+
+CUpdateKorvexApp::CUpdateKorvexApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("korvex-updater"));
+    setApplicationVersion(QStringLiteral(KORVEX_VERSION));
+}
+
+CUpdateKorvexApp::~CUpdateKorvexApp() = default;
+
+int CUpdateKorvexApp::Run()
+{
+    const AppOptions options = ParseCommandLine(*this);
+    int exitCode = 0;
+    if (!InitInstance(options, exitCode)) {
+        return exitCode;
+    }
+    return exec();
+}
+
+bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
+{
+    CGlobalData& data = GlobalData();
+    if (!InitGlobalData(data, ToStartupOptions(options), platform::CurrentLanguageSettings())) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                        QStringLiteral("Initialize data failed!"));
+        box.exec();
+        exitCode = 1;
+        return false;
+    }
+
+    const QString title = ResourceString(kTitleId);
+    setApplicationDisplayName(title);
+
+    instance_ = std::make_unique<SingleInstance>(QString::fromStdString(data.dataDir));
+    if (!instance_->Claim()) {
+        exitCode = 0;
+        return false;
+    }
+
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->setWindowTitle(title);
+    data.mainFrame = frame_.get();
+    instance_->OnRaiseRequest([frame = frame_.get()] {
+        frame->showNormal();
+        frame->raise();
+        frame->activateWindow();
+    });
+
+    auto* firstPage = new CParentView(frame_.get());
+    firstPage->setObjectName(QStringLiteral("page2125"));
+    frame_->SetActiveView(firstPage);
+    frame_->show();
+    firstPage->show();
+
+    WatchCards();
+    return true;
+}
+
+void CUpdateKorvexApp::WatchCards()
+{
+    CMainFrame* frame = frame_.get();
+    auto listCardDrives = [] {
+        std::vector<std::string> mountPoints;
+        for (const auto& drive : platform::ListRemovableDrives()) {
+            mountPoints.push_back(drive.mountPoint);
+        }
+        return mountPoints;
+    };
+    // The watcher's thread only posts; the frame handles the change on the UI thread.
+    auto postToFrame = [frame](std::int64_t event) {
+        QMetaObject::invokeMethod(
+            frame, [frame, event] { frame->OnDeviceChange(event); }, Qt::QueuedConnection);
+    };
+    watcher_ = std::make_unique<platform::MountWatcher>(listCardDrives, postToFrame);
+    watcher_->Start();
+}
+
+} // namespace korvex

@@ -1,0 +1,52 @@
+#include "card/init_global_data.h"
+
+#include "app/global_data.h"
+#include "card/credentials.h"
+#include "platform/file_system.h"
+#include "platform/user_folders.h"
+
+#include <filesystem>
+
+namespace korvex {
+
+namespace {
+
+std::string AsFolder(const std::string& path)
+{
+    std::string folder = std::filesystem::absolute(path).lexically_normal().string();
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+} // namespace
+
+bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
+                    const platform::LanguageSettings& language)
+{
+    data.programDir =
+        options.programDir.empty() ? platform::ExecutableFolder() : AsFolder(options.programDir);
+    if (options.dataDir.empty()) {
+        data.dataDir = platform::UserDataFolder();
+    } else {
+        data.dataDir = AsFolder(options.dataDir);
+        platform::CreateFolders(data.dataDir);
+    }
+    data.serverAddress = options.serverAddress;
+
+    data.languageLibrary.RegisterLibraries(data.programDir);
+    if (!data.languageLibrary.SelectLanguage(language)) {
+        return false;
+    }
+    data.resourceLangId = data.languageLibrary.CurrentId();
+
+    for (const auto& folder : options.extraCards) {
+        data.cardList.AddExtraDrive(folder);
+    }
+    data.cardList.DetectCards();
+    LoadCredentials(data);
+    return true;
+}
+
+} // namespace korvex

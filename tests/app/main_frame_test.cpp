@@ -1,0 +1,126 @@
+#include "app/global_data.h"
+#include "app/main_frame.h"
+#include "app/messages.h"
+#include "app/parent_view.h"
+#include "widgets/button_st.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace korvex {
+namespace {
+
+// A page that records what reaches it.
+class RecordingPage : public CParentView {
+public:
+    using CParentView::CParentView;
+    CButtonST* CloseButton() const { return closeButton; }
+
+    int closeRequests = 0;
+    std::vector<Message> messages;
+
+protected:
+    void OnClose() override { ++closeRequests; }
+    void OnMessage(const Message& message) override { messages.push_back(message); }
+};
+
+} // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void PlacesTheFrameByTruncatedScreenHalves()
+    {
+        QCOMPARE(CMainFrame::PlacementFor(QSize(1024, 768)), QPoint(132, 116));
+        QCOMPARE(CMainFrame::PlacementFor(QSize(1365, 767)), QPoint(302, 115));
+        CMainFrame frame;
+        QCOMPARE(frame.size(), QSize(760, 536));
+        QVERIFY(frame.windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    void PageFillsTheFrameWithItsCloseButtonInTheLowerRight()
+    {
+        CMainFrame frame;
+        auto* page = new RecordingPage(&frame);
+        QCOMPARE(page->geometry(), QRect(0, 0, 760, 536));
+        QCOMPARE(page->CloseButton()->geometry(), QRect(QPoint(518, 432), QPoint(647, 471)));
+    }
+
+    void CloseButtonPostsExactlyOneCloseToThePage()
+    {
+        CMainFrame frame;
+        auto* page = new RecordingPage(&frame);
+        frame.SetActiveView(page);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+        QTest::mouseClick(page->CloseButton(), Qt::LeftButton);
+        QCOMPARE(page->closeRequests, 0); // posted, not called
+        QTRY_COMPARE(page->closeRequests, 1);
+        QTest::qWait(50);
+        QCOMPARE(page->closeRequests, 1);
+        QVERIFY(frame.isVisible());
+    }
+
+    void ClosingTheWindowAsksTheActivePage()
+    {
+        CMainFrame frame;
+        auto* page = new RecordingPage(&frame);
+        frame.SetActiveView(page);
+        frame.show();
+        QVERIFY(!frame.close());
+        QTRY_COMPARE(page->closeRequests, 1);
+        frame.CloseFrame();
+        QVERIFY(!frame.isVisible());
+    }
+
+    void StrayClickIsSwallowedOnce()
+    {
+        CMainFrame frame;
+        auto* button = new QPushButton(QStringLiteral("x"), &frame);
+        button->setGeometry(10, 10, 80, 30);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+        GlobalData().swallowNextClick = 1;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(GlobalData().swallowNextClick, 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void CardChangesReachTheActivePageOnly()
+    {
+        CMainFrame frame;
+        auto* hidden = new RecordingPage(&frame);
+        auto* active = new RecordingPage(&frame);
+        frame.SetActiveView(active);
+
+        frame.OnDeviceChange(kCardArrived);
+        frame.OnDeviceChange(0x0007); // any other device notice posts nothing
+        frame.OnDeviceChange(kCardRemoved);
+        QTRY_COMPARE(active->messages.size(), size_t(2));
+        QCOMPARE(active->messages[0], (Message{WM_CARD_CHANGED, kCardArrived, 0, {}}));
+        QCOMPARE(active->messages[1], (Message{WM_CARD_CHANGED, kCardRemoved, 0, {}}));
+        QVERIFY(hidden->messages.empty());
+    }
+
+    void MessagesPostedAfterThePageIsGoneAreDropped()
+    {
+        CMainFrame frame;
+        auto* page = new RecordingPage(&frame);
+        MessageTarget& target = page->Target();
+        target.Post(WM_DOWNLOAD_DONE, 0, 0);
+        delete page;
+        QCoreApplication::processEvents(); // must not deliver to the deleted page
+    }
+};
+
+} // namespace korvex
+
+QTEST_MAIN(korvex::MainFrameTest)
+#include "main_frame_test.moc"

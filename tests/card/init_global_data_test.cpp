@@ -1,0 +1,57 @@
+#include "card/init_global_data.h"
+
+#include "app/global_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "plx_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace korvex {
+namespace {
+
+constexpr platform::LangId kEnglishUs = 0x0409;
+const platform::LanguageSettings kGermanEverywhere{0x0407, 0x0407, 0x0407};
+
+TEST(InitGlobalDataTest, LoadsLanguageCardsAndRememberedSignIn)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "program");
+    test::WriteLibrary(dir / "program/en.plx", kEnglishUs, {{129, "Korvex Updater"}});
+    test::WriteFile(dir / "card/Brindlemar/cfg.ini", "[CFG_INFO]\r\nSN=KX0000000001\r\n");
+    test::WriteFile(dir / "data/cookie.dat", "tech\r\nsecret1");
+
+    CGlobalData data;
+    StartupOptions options;
+    options.programDir = dir / "program";
+    options.dataDir = dir / "data";
+    options.serverAddress = "127.0.0.1:8080";
+    options.extraCards = {dir / "card"};
+    ASSERT_TRUE(InitGlobalData(data, options, kGermanEverywhere));
+
+    EXPECT_EQ(data.programDir, dir / "program/");
+    EXPECT_EQ(data.dataDir, dir / "data/");
+    EXPECT_EQ(data.serverAddress, "127.0.0.1:8080");
+    EXPECT_EQ(data.resourceLangId, kEnglishUs);
+    EXPECT_EQ(data.languageLibrary.String(129), "Korvex Updater");
+    ASSERT_EQ(data.cardList.Count(), 1u);
+    EXPECT_EQ(data.cardList.At(0).serial, "KX0000000001");
+    EXPECT_EQ(data.rememberedUser, "tech");
+    EXPECT_EQ(data.rememberedPassword, "secret1");
+}
+
+TEST(InitGlobalDataTest, FailsWithoutALoadableLanguageLibrary)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "program/en.plx", "not a library");
+    CGlobalData data;
+    StartupOptions options;
+    options.programDir = dir / "program";
+    options.dataDir = dir / "data";
+    EXPECT_FALSE(InitGlobalData(data, options, kGermanEverywhere));
+}
+
+} // namespace
+} // namespace korvex
