@@ -24,14 +24,14 @@ bool DownloadFile::Create(const std::string& path)
     path_ = path;
     written_ = 0;
     writebackStarted_ = 0;
-    fd_ = ::open(PartPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    return fd_ >= 0;
+    file_.Reset(::open(PartPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    return file_.IsOpen();
 }
 
 bool DownloadFile::Write(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t written = ::write(file_.Get(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -44,7 +44,7 @@ bool DownloadFile::Write(std::string_view bytes)
     if (written_ - writebackStarted_ >= kWritebackStep) {
         // Starts writing the bytes so far to the disk without waiting for it, so that the
         // flush of a complete package has little left to do.
-        ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_),
+        ::sync_file_range(file_.Get(), static_cast<off_t>(writebackStarted_),
                           static_cast<off_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
         writebackStarted_ = written_;
     }
@@ -53,9 +53,8 @@ bool DownloadFile::Write(std::string_view bytes)
 
 bool DownloadFile::Commit()
 {
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
+    const bool synced = ::fsync(file_.Get()) == 0;
+    const bool closed = file_.Close();
     if (!synced || !closed || std::rename(PartPath().c_str(), path_.c_str()) != 0) {
         std::remove(PartPath().c_str());
         return false;
@@ -65,12 +64,10 @@ bool DownloadFile::Commit()
 
 void DownloadFile::Discard()
 {
-    if (fd_ < 0) {
-        return;
+    if (file_.IsOpen()) {
+        file_.Close();
+        std::remove(PartPath().c_str());
     }
-    ::close(fd_);
-    fd_ = -1;
-    std::remove(PartPath().c_str());
 }
 
 } // namespace korvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_handle.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ public:
 
     // Creates (or truncates) the part file for the package at `path`.
     bool Create(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     bool Write(std::string_view bytes);
     // Flushes the part file to the disk and renames it to the final name.
     bool Commit();
@@ -29,7 +31,7 @@ private:
     std::string PartPath() const { return path_ + ".part"; }
 
     std::string path_;
-    int fd_ = -1;
+    platform::FileHandle file_;
     std::uint64_t written_ = 0;          // bytes written to the part file
     std::uint64_t writebackStarted_ = 0; // bytes whose writing to the disk was started
 };
