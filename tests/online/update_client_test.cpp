@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/recording_target.h"
 #include "online/server_status.h"
+#include "package_fixtures.h"
 #include "support/temp_dir.h"
 #include "update_server_process.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -61,7 +63,22 @@ protected:
     void SetUp() override
     {
         fs::create_directories(packages_);
-        fs::create_directories(cardRoot_);
+        test::WriteFile(cardRoot_ + "Brindlemar/cfg.ini", "[SN]\r\nSN=SN0001\r\n");
+        // Packages are unpacked below XDG_RUNTIME_DIR: keep that in the test's folder.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        previousRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousRuntime_) {
+            setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
     }
 
     void StartServer(const std::vector<std::string>& arguments = {})
@@ -90,6 +107,25 @@ protected:
     void AddPackage(const std::string& fileName, const std::string& bytes)
     {
         test::WriteFile(fs::path(packages_) / fileName, bytes);
+    }
+
+    // Builds a real package for the make and version with the package builder: a diag.bin and
+    // a data file of `dataBytes` incompressible bytes. Returns the data file's bytes.
+    std::string AddBuiltPackage(const std::string& name, const std::string& version,
+                                const std::string& language, std::size_t dataBytes)
+    {
+        std::mt19937 random(static_cast<unsigned>(dataBytes + name.size()));
+        std::string data(dataBytes, '\0');
+        for (char& byte : data) {
+            byte = static_cast<char>(random());
+        }
+        const std::string tree = temp_ / ("trees/" + name + "/");
+        const std::string folder = tree + "Vehicles/" + name + "/" + version + "/";
+        test::WriteFile(folder + "diag.bin", "diag " + name);
+        test::WriteFile(folder + "data.bin", data);
+        test::MakePackage(tree, packages_ + "/" + name + "_" + version + "_" + language + ".Zip",
+                          language, "[Config]\r\nRegion=EU\r\n");
+        return data;
     }
 
     bool StartSignIn(UpdateClient& client, const std::string& password = "secret99")
@@ -144,6 +180,49 @@ protected:
         ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_DONE, kWaitLimit));
     }
 
+    // Runs an update as the page does: queues the items with rows 0, 1, ..., starts both workers,
+    // lets the install worker finish once the downloads are done, and waits for its end.
+    void RunUpdate(UpdateClient& client, const std::vector<UpdateItem>& items)
+    {
+        client.pendingQueue.Clear();
+        std::int32_t row = 0;
+        for (UpdateItem item : items) {
+            item.row = row++;
+            client.pendingQueue.Push(item);
+        }
+        ASSERT_TRUE(client.StartDownloadWorker(&page_));
+        ASSERT_TRUE(client.StartInstallWorker());
+        ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_DONE, kWaitLimit));
+        client.FinishInstalls();
+        ASSERT_TRUE(page_.WaitFor(WM_INSTALL_DONE, kWaitLimit));
+    }
+
+    // The position of the first WM_ITEM_STATUS with this code for this row; -1 when none.
+    std::ptrdiff_t PositionOf(std::int64_t status, std::int32_t row) const
+    {
+        const auto messages = page_.Messages();
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i].id == WM_ITEM_STATUS && messages[i].wParam == status &&
+                messages[i].lParam == row) {
+                return static_cast<std::ptrdiff_t>(i);
+            }
+        }
+        return -1;
+    }
+
+    // Every file in the card's tree, relative to the card root.
+    std::vector<std::string> CardFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(cardRoot_)) {
+            if (entry.is_regular_file()) {
+                names.push_back(fs::relative(entry.path(), cardRoot_).string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // Every file in the download folder.
     std::vector<std::string> DownloadFolderFiles() const
     {
@@ -167,6 +246,8 @@ protected:
     }
 
     test::TempDir temp_;
+    const std::string runtime_ = temp_ / "runtime";
+    std::optional<std::string> previousRuntime_;
     const std::string dataDir_ = temp_ / "data/";
     const std::string cardRoot_ = temp_ / "card/";
     const std::string packages_ = temp_ / "packages";
@@ -397,7 +478,7 @@ TEST_F(UpdateClientTest, TolvaDisplayIsDroppedWithoutAWord)
     EXPECT_TRUE(DownloadFolderFiles() == std::vector<std::string>{"SoftInfo.txt"});
 }
 
-TEST_F(UpdateClientTest, MisbehavingDownloadsFailWithinTheirTimeoutAndLeaveNoFile)
+TEST_F(UpdateClientTest, MisbehavingDownloadsFailWithinTheirTimeoutAndNeverReachTheCard)
 {
     struct FaultCase {
         const char* mode;
@@ -412,7 +493,7 @@ TEST_F(UpdateClientTest, MisbehavingDownloadsFailWithinTheirTimeoutAndLeaveNoFil
         // An answer without a size is no package answer: the attempt ends unreported.
         {"no-length", {1, 1, 1, 5}},
     };
-    AddPackage("A_1_EN.Zip", "QZ" + std::string(200000, 'p'));
+    AddBuiltPackage("A", "1", "EN", 300000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         server_.reset();
@@ -422,12 +503,14 @@ TEST_F(UpdateClientTest, MisbehavingDownloadsFailWithinTheirTimeoutAndLeaveNoFil
         SignIn(client);
         page_.Take();
         const auto start = std::chrono::steady_clock::now();
-        Download(client, {Item("A", "1", "EN")});
+        RunUpdate(client, {Item("A", "1", "EN")});
         // Three attempts, each ended at the latest by twice the stall time-out.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * 2 * kStall);
         EXPECT_EQ(ItemStatuses(0), c.statuses);
         EXPECT_FALSE(client.failedQueue.IsEmpty());
-        EXPECT_TRUE(DownloadFolderFiles() == std::vector<std::string>{"SoftInfo.txt"});
+        EXPECT_EQ(DownloadFolderFiles(),
+                  (std::vector<std::string>{"SoftInfo.txt", "UpdateInfo.txt"}));
+        EXPECT_EQ(CardFiles(), std::vector<std::string>{"Brindlemar/cfg.ini"});
     }
 }
 
@@ -484,6 +567,108 @@ TEST_F(UpdateClientTest, StopDownloadsAbortsATransferPromptlyAndSilently)
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(page_.Messages().size(), seen);
     EXPECT_TRUE(DownloadFolderFiles() == std::vector<std::string>{"SoftInfo.txt"});
+}
+
+std::string Utf16LeRecord(const std::vector<std::string>& fileNames)
+{
+    std::string record;
+    for (const auto& name : fileNames) {
+        for (const char c : name) {
+            record += c;
+            record += '\0';
+        }
+        record += "\r\n";
+    }
+    return record;
+}
+
+TEST_F(UpdateClientTest, PackagesAreInstalledWhileTheNextOnesDownload)
+{
+    const std::string dataA = AddBuiltPackage("A", "1", "EN", 3 * 1024 * 1024);
+    const std::string dataB = AddBuiltPackage("B", "2", "DE", 3 * 1024 * 1024);
+    const std::string dataC = AddBuiltPackage("C", "3", "EN", 1024);
+    StartServer();
+    UpdateClient client(Settings());
+    SignIn(client);
+    page_.Take();
+    RunUpdate(client, {Item("A", "1", "EN"), Item("B", "2", "DE"), Item("C", "3", "EN")});
+
+    for (std::int32_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(ItemStatuses(row), (std::vector<std::int64_t>{1, 2, 3, 4})) << row;
+    }
+    // The first package's installation and the second one's download overlap.
+    EXPECT_LT(PositionOf(3, 0), PositionOf(2, 1));
+    EXPECT_LT(PositionOf(1, 1), PositionOf(4, 0));
+    EXPECT_EQ(test::ReadFile(cardRoot_ + "Brindlemar/Vehicles/A/1/data.bin"), dataA);
+    EXPECT_EQ(test::ReadFile(cardRoot_ + "Brindlemar/Vehicles/B/2/data.bin"), dataB);
+    EXPECT_EQ(test::ReadFile(cardRoot_ + "Brindlemar/Vehicles/C/3/data.bin"), dataC);
+    EXPECT_EQ(test::ReadFile(dataDir_ + "DownLoad/UpdateInfo.txt"),
+              Utf16LeRecord({"A_1_EN.Zip", "B_2_DE.Zip", "C_3_EN.Zip"}));
+    EXPECT_EQ(DownloadFolderFiles(), (std::vector<std::string>{"SoftInfo.txt", "UpdateInfo.txt"}));
+    const auto messages = page_.Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const Message& m) {
+        return m.id == WM_COPY_PROGRESS && m.wParam == kCopyTotal;
+    }));
+}
+
+TEST_F(UpdateClientTest, RefusedPackagesAreReportedAndStayInTheDownloadFolder)
+{
+    AddBuiltPackage("A", "1", "EN", 1000);
+    std::string damaged = test::ReadFile(packages_ + "/A_1_EN.Zip");
+    damaged[10] ^= 0x01; // inside the info text: the header checksum no longer matches
+    AddPackage("A_1_EN.Zip", damaged);
+    AddPackage("Empty_1_EN.Zip", ""); // an empty answer counts as downloaded
+    AddBuiltPackage("C", "1", "EN", 1000);
+    StartServer();
+    UpdateClient client(Settings());
+    SignIn(client);
+    page_.Take();
+    RunUpdate(client, {Item("A", "1", "EN"), Item("Empty", "1", "EN"), Item("C", "1", "EN")});
+
+    EXPECT_EQ(ItemStatuses(0), (std::vector<std::int64_t>{1, 2, 3, 6}));
+    EXPECT_EQ(ItemStatuses(1), (std::vector<std::int64_t>{1, 2, 3, 6}));
+    EXPECT_EQ(ItemStatuses(2), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(test::ReadFile(dataDir_ + "DownLoad/A_1_EN.Zip"), damaged);
+    EXPECT_TRUE(fs::exists(dataDir_ + "DownLoad/Empty_1_EN.Zip"));
+    EXPECT_EQ(test::ReadFile(dataDir_ + "DownLoad/UpdateInfo.txt"), Utf16LeRecord({"C_1_EN.Zip"}));
+    EXPECT_FALSE(fs::exists(cardRoot_ + "Brindlemar/Vehicles/A"));
+}
+
+TEST_F(UpdateClientTest, StopDownloadsLetsTheInstallWorkerFinishWhatItHas)
+{
+    const std::string dataA = AddBuiltPackage("A", "1", "EN", 2 * 1024 * 1024);
+    AddBuiltPackage("B", "1", "EN", 1024 * 1024);
+    StartServer({"--fault", "B_1_EN.Zip=slow", "--slow-rate", "50000"});
+    UpdateClient client(Settings({}, 60s));
+    SignIn(client);
+    page_.Take();
+    client.pendingQueue.Clear();
+    UpdateItem a = Item("A", "1", "EN");
+    a.row = 0;
+    UpdateItem b = Item("B", "1", "EN");
+    b.row = 1;
+    client.pendingQueue.Push(a);
+    client.pendingQueue.Push(b);
+    ASSERT_TRUE(client.StartDownloadWorker(&page_));
+    ASSERT_TRUE(client.StartInstallWorker());
+    ASSERT_TRUE(page_.WaitUntil(
+        [](const auto& messages) {
+            return std::count_if(messages.begin(), messages.end(),
+                                 [](const Message& m) { return m.id == WM_DOWNLOAD_SIZE; }) == 2;
+        },
+        kWaitLimit));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.StopDownloads(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const auto statusesOfB = ItemStatuses(1);
+    ASSERT_TRUE(page_.WaitFor(WM_INSTALL_DONE, kWaitLimit));
+
+    EXPECT_EQ(ItemStatuses(0), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ItemStatuses(1), statusesOfB) << "nothing more from the stopped download";
+    EXPECT_EQ(test::ReadFile(cardRoot_ + "Brindlemar/Vehicles/A/1/data.bin"), dataA);
+    EXPECT_FALSE(fs::exists(cardRoot_ + "Brindlemar/Vehicles/B"));
+    EXPECT_EQ(DownloadFolderFiles(), (std::vector<std::string>{"SoftInfo.txt", "UpdateInfo.txt"}));
 }
 
 } // namespace
