@@ -17,6 +17,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +152,161 @@ double CurlDownloadSeconds(const std::string& server, const std::string& workFol
     return result.exitCode == 0 && complete ? total - firstByte : -1;
 }
 
+// A page that notes when each report arrived.
+class TimedPage : public MessageTarget {
+public:
+    struct Report {
+        Message message;
+        Clock::time_point at;
+    };
+
+    using MessageTarget::Post;
+    void Post(Message message) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            reports_.push_back({std::move(message), Clock::now()});
+        }
+        posted_.notify_all();
+    }
+
+    bool WaitFor(std::uint32_t id)
+    {
+        std::unique_lock lock(mutex_);
+        return posted_.wait_for(lock, kWaitLimit, [&] {
+            return std::any_of(reports_.begin(), reports_.end(),
+                               [id](const Report& r) { return r.message.id == id; });
+        });
+    }
+
+    // When the first report with this status for this row arrived.
+    std::optional<Clock::time_point> When(std::int64_t status, std::int32_t row) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& report : reports_) {
+            if (report.message.id == WM_ITEM_STATUS && report.message.wParam == status &&
+                report.message.lParam == row) {
+                return report.at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Clock::time_point> When(std::uint32_t id) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& report : reports_) {
+            if (report.message.id == id) {
+                return report.at;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable posted_;
+    std::vector<Report> reports_;
+};
+
+// Builds a package of one make with `megabytes` of incompressible data with the package builder.
+bool BuildPackage(const fs::path& workFolder, const fs::path& packages, const std::string& name,
+                  std::size_t megabytes)
+{
+    const fs::path tree = workFolder / "trees" / name;
+    const fs::path version = tree / "Vehicles" / name / "1";
+    fs::create_directories(version);
+    WriteLargePackage(version / "data.bin", megabytes);
+    std::ofstream(version / "diag.bin") << "diag";
+    const auto result =
+        test::RunCommand({std::string(KORVEX_BIN_DIR) + "/tools/make_package/korvex-make-package",
+                          "--tree", tree.string(), "--code", "en", "--level", "1", "-o",
+                          (packages / (name + "_1_EN.Zip")).string()});
+    if (result.exitCode != 0) {
+        std::fprintf(stderr, "%s", result.output.c_str());
+    }
+    return result.exitCode == 0;
+}
+
+void MeasurePipeline(int packageCount, std::size_t megabytes, std::uint64_t linkRate)
+{
+    test::TempDir temp;
+    const fs::path packages = temp.Path() / "packages";
+    fs::create_directories(packages);
+    const fs::path runtime = temp.Path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string cardRoot = (temp.Path() / "card").string() + "/";
+    fs::create_directories(cardRoot + "Brindlemar");
+    std::ofstream(cardRoot + "Brindlemar/cfg.ini") << "[SN]\r\nSN=SN0001\r\n";
+
+    std::vector<std::string> serverArguments;
+    std::vector<UpdateItem> items;
+    for (int i = 0; i < packageCount; ++i) {
+        const std::string name = "Make" + std::to_string(i);
+        if (!BuildPackage(temp.Path(), packages, name, megabytes)) {
+            std::exit(1);
+        }
+        UpdateItem item;
+        item.name = name;
+        item.version = "1";
+        item.language = "EN";
+        item.row = i;
+        items.push_back(item);
+        if (linkRate > 0) {
+            serverArguments.insert(serverArguments.end(), {"--fault", name + "_1_EN.Zip=slow"});
+        }
+    }
+    if (linkRate > 0) {
+        serverArguments.insert(serverArguments.end(), {"--slow-rate", std::to_string(linkRate)});
+    }
+    test::UpdateServerProcess server(temp.Path().string(), packages.string(), serverArguments);
+    if (!server.Started()) {
+        std::fprintf(stderr, "the update server did not start\n");
+        std::exit(1);
+    }
+
+    RecordingTarget signInPage;
+    UpdateClient client(ClientSettings(temp.Path().string() + "/client/", server.Address()));
+    if (!SignIn(client, signInPage, cardRoot)) {
+        std::exit(1);
+    }
+    TimedPage page;
+    client.pendingQueue.Clear();
+    for (const auto& item : items) {
+        client.pendingQueue.Push(item);
+    }
+    const auto start = Clock::now();
+    client.StartDownloadWorker(&page);
+    client.StartInstallWorker();
+    page.WaitFor(WM_DOWNLOAD_DONE);
+    client.FinishInstalls();
+    page.WaitFor(WM_INSTALL_DONE);
+    const double wall = Seconds(*page.When(WM_INSTALL_DONE) - start);
+
+    double downloading = 0;
+    double installing = 0;
+    for (int row = 0; row < packageCount; ++row) {
+        const auto started = page.When(1, row);
+        const auto downloaded = page.When(2, row);
+        const auto installStarted = page.When(3, row);
+        const auto installed = page.When(4, row);
+        if (!started || !downloaded || !installStarted || !installed) {
+            std::fprintf(stderr, "package %d was not installed\n", row);
+            std::exit(1);
+        }
+        downloading += Seconds(*downloaded - *started);
+        installing += Seconds(*installed - *installStarted);
+    }
+    std::printf("%d packages of %zu MB, %s:\n", packageCount, megabytes,
+                linkRate > 0 ? ("link of " + std::to_string(linkRate / 1000) + " kB/s").c_str()
+                             : "loopback at full speed");
+    std::printf("  downloads %.2f s + installations %.2f s = %.2f s; wall time %.2f s\n",
+                downloading, installing, downloading + installing, wall);
+    std::printf("  wall / (downloads + installations): %.2f\n", wall / (downloading + installing));
+}
+
 void MeasureThroughput(std::size_t megabytes, int rounds)
 {
     test::TempDir temp;
@@ -193,14 +351,26 @@ int main(int argc, char** argv)
 {
     std::size_t megabytes = 500;
     int rounds = 7;
+    int packageCount = 10;
+    std::size_t packageMegabytes = 20;
+    std::uint64_t linkRate = 0;
     CLI::App app{"Online update benchmark against the reference update server"};
     app.add_option("--megabytes", megabytes, "size of the large package")->capture_default_str();
     app.add_option("--rounds", rounds, "rounds of the throughput comparison")
+        ->capture_default_str();
+    app.add_option("--packages", packageCount, "packages of the pipelined run")
+        ->capture_default_str();
+    app.add_option("--package-megabytes", packageMegabytes, "data of each package")
+        ->capture_default_str();
+    app.add_option("--link-rate", linkRate,
+                   "bytes per second the server sends each package at in the pipelined run; "
+                   "0 sends at loopback speed")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     setenv("KORVEX_TEST_BIN_DIR", KORVEX_BIN_DIR, 0);
     InitHttp();
     MeasureThroughput(megabytes, rounds);
+    MeasurePipeline(packageCount, packageMegabytes, linkRate);
     return 0;
 }
