@@ -167,8 +167,8 @@ protected:
     }
 
     // Queues the items with rows 0, 1, ... in place of the listed ones, as the page does with
-    // the rows the user checked, and runs the download worker to its end.
-    void Download(UpdateClient& client, const std::vector<UpdateItem>& items)
+    // the rows the user checked.
+    static void QueueChosen(UpdateClient& client, const std::vector<UpdateItem>& items)
     {
         client.pendingQueue.Clear();
         std::int32_t row = 0;
@@ -176,20 +176,21 @@ protected:
             item.row = row++;
             client.pendingQueue.Push(item);
         }
+    }
+
+    // Runs the download worker alone on the items to its end.
+    void Download(UpdateClient& client, const std::vector<UpdateItem>& items)
+    {
+        QueueChosen(client, items);
         ASSERT_TRUE(client.StartDownloadWorker(&page_));
         ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_DONE, kWaitLimit));
     }
 
-    // Runs an update as the page does: queues the items with rows 0, 1, ..., starts both workers,
-    // lets the install worker finish once the downloads are done, and waits for its end.
+    // Runs an update as the page does: queues the items, starts both workers, lets the install
+    // worker finish once the downloads are done, and waits for its end.
     void RunUpdate(UpdateClient& client, const std::vector<UpdateItem>& items)
     {
-        client.pendingQueue.Clear();
-        std::int32_t row = 0;
-        for (UpdateItem item : items) {
-            item.row = row++;
-            client.pendingQueue.Push(item);
-        }
+        QueueChosen(client, items);
         ASSERT_TRUE(client.StartDownloadWorker(&page_));
         ASSERT_TRUE(client.StartInstallWorker());
         ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_DONE, kWaitLimit));
@@ -552,10 +553,7 @@ TEST_F(UpdateClientTest, StopDownloadsAbortsATransferPromptlyAndSilently)
     UpdateClient client(Settings({}, 60s));
     SignIn(client);
     page_.Take();
-    UpdateItem item = Item("A", "1", "EN");
-    item.row = 0;
-    client.pendingQueue.Clear();
-    client.pendingQueue.Push(item);
+    QueueChosen(client, {Item("A", "1", "EN")});
     ASSERT_TRUE(client.StartDownloadWorker(&page_));
     ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_SIZE, kWaitLimit));
     std::this_thread::sleep_for(500ms);
@@ -642,13 +640,7 @@ TEST_F(UpdateClientTest, StopDownloadsLetsTheInstallWorkerFinishWhatItHas)
     UpdateClient client(Settings({}, 60s));
     SignIn(client);
     page_.Take();
-    client.pendingQueue.Clear();
-    UpdateItem a = Item("A", "1", "EN");
-    a.row = 0;
-    UpdateItem b = Item("B", "1", "EN");
-    b.row = 1;
-    client.pendingQueue.Push(a);
-    client.pendingQueue.Push(b);
+    QueueChosen(client, {Item("A", "1", "EN"), Item("B", "1", "EN")});
     ASSERT_TRUE(client.StartDownloadWorker(&page_));
     ASSERT_TRUE(client.StartInstallWorker());
     ASSERT_TRUE(page_.WaitUntil(

@@ -28,17 +28,17 @@ std::optional<Fault> FaultNamed(std::string_view name)
 
 } // namespace
 
-bool FaultPlan::Add(std::string_view spec)
+bool FaultPlan::Add(std::string_view targetAndMode)
 {
-    const std::size_t equals = spec.rfind('=');
+    const std::size_t equals = targetAndMode.rfind('=');
     if (equals == std::string_view::npos || equals == 0) {
         return false;
     }
-    const auto fault = FaultNamed(spec.substr(equals + 1));
+    const auto fault = FaultNamed(targetAndMode.substr(equals + 1));
     if (!fault) {
         return false;
     }
-    faults_[std::string(spec.substr(0, equals))] = *fault;
+    faults_[std::string(targetAndMode.substr(0, equals))] = *fault;
     return true;
 }
 

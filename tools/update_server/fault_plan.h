@@ -26,7 +26,7 @@ class FaultPlan {
 public:
     // Adds "TARGET=MODE" with MODE one of wrong-magic, cut-short, stall, reset, html, slow,
     // no-length. False (and nothing added) for an unknown mode or a missing '='.
-    bool Add(std::string_view spec);
+    bool Add(std::string_view targetAndMode);
 
     Fault For(const std::string& target) const;
 
