@@ -2,7 +2,9 @@
 //  1. download throughput of one large package through UpdateClient against curl fetching the
 //     same bytes from the same server in the same run;
 //  2. how much a pipelined run of several packages overlaps downloading and installing: its wall
-//     time against the sum of its download and install times.
+//     time against the sum of its download and install times. The ratio cannot fall below the
+//     larger of the two sums over both: it nears 0.5 only when downloads and installations take
+//     about as long (each download includes the 300 ms pause before its attempt).
 // Prints the figures; it asserts nothing.
 
 #include "app/messages.h"
@@ -352,7 +354,7 @@ int main(int argc, char** argv)
     std::size_t megabytes = 500;
     int rounds = 7;
     int packageCount = 10;
-    std::size_t packageMegabytes = 20;
+    std::size_t packageMegabytes = 50;
     std::uint64_t linkRate = 0;
     CLI::App app{"Online update benchmark against the reference update server"};
     app.add_option("--megabytes", megabytes, "size of the large package")->capture_default_str();
