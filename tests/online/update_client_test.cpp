@@ -399,6 +399,15 @@ TEST_F(UpdateClientTest, BuiltInHostsLieUnderTheReservedInvalidDomain)
     EXPECT_EQ(forLanguage(0x0804, "127.0.0.1:9"), "127.0.0.1:9");
 }
 
+TEST_F(UpdateClientTest, LoginBodyIsMadeFromTheLoginTextsWithTheClientsClock)
+{
+    UpdateClientSettings settings = Settings("127.0.0.1:9");
+    settings.clock = [] { return LoginClock{17, 250}; };
+    UpdateClient client(settings);
+    EXPECT_FALSE(client.StartLogin("ab", "secret", "SN1", cardRoot_, "EN", nullptr));
+    EXPECT_EQ(client.BuildLoginBody(), BuildLoginBlock({"ab", "secret", "SN1"}, {17, 250}, 1252));
+}
+
 TEST_F(UpdateClientTest, ListedPackagesLandInPendingQueueAndTheListIsSaved)
 {
     for (const char* name : {"Audi_V1.0_EN.Zip", "Benz_V2.0_CN.Zip", "ViriruRira_V3_PL.Zip",
