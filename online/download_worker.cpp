@@ -171,8 +171,10 @@ void UpdateClient::DownloadItem(UpdateItem& item)
             return;
         }
         if (result == AttemptResult::Downloaded) {
-            downloadedQueue.Push(item);
+            // Reported before it is queued: once queued, the install worker may report the
+            // item's installation at once, and the page must see the download first.
             postStatus(ItemStatus::Downloaded);
+            downloadedQueue.Push(item);
             return;
         }
         if (result == AttemptResult::GiveUp) {
