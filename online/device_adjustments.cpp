@@ -1,0 +1,67 @@
+#include "online/device_adjustments.h"
+
+#include "online/folder_tree.h"
+#include "online/package_header.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/ini_file.h"
+#include "platform/system_language.h"
+
+namespace korvex {
+namespace {
+
+void SetError(std::string* error, std::string reason)
+{
+    if (error != nullptr) {
+        *error = std::move(reason);
+    }
+}
+
+} // namespace
+
+bool WriteUpdateShowSerial(const std::string& tree, const std::string& serial, std::string* error)
+{
+    const auto cfg = FindFileInTree(tree, "cfg.ini");
+    if (!cfg) {
+        return true;
+    }
+    const std::string bytes = platform::FromUtf8(serial, platform::SystemAnsiCodePage());
+    if (!platform::WriteProfileString(*cfg, "SN", "SN", bytes)) {
+        SetError(error, "cannot write the serial number into " + *cfg);
+        return false;
+    }
+    return true;
+}
+
+std::string ConfigurationFileName(const std::string& code)
+{
+    return "cfg_" + platform::ToUtf8(platform::AsciiUpper(code), platform::SystemAnsiCodePage()) +
+           ".ini";
+}
+
+bool WriteConfigurationFile(const std::string& tree, const std::string& packagePath,
+                            const PackageHeader& header, std::string* error)
+{
+    const auto diag = FindFileInTree(tree, "diag.bin");
+    if (!diag) {
+        return true;
+    }
+    const auto block = ReadConfigurationBlock(packagePath, header);
+    if (!block) {
+        SetError(error, "the package's configuration block is cut short");
+        return false;
+    }
+    const std::string target =
+        diag->substr(0, diag->rfind('/') + 1) + ConfigurationFileName(header.code);
+    const auto previous = platform::GetFileAttributes(target);
+    std::string reason;
+    if (!platform::WriteFileAtomically(target, *block, &reason)) {
+        SetError(error, "cannot write " + target + ": " + reason);
+        return false;
+    }
+    platform::SetFileAttributes(target,
+                                previous.value_or(platform::kAttrNormal) | platform::kAttrReadOnly);
+    return true;
+}
+
+} // namespace korvex

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace korvex {
+
+struct PackageHeader;
+
+// The per-device changes made to an unpacked package before it is copied onto the card.
+
+// An update-show package carries the device's cfg.ini: the serial number goes into the first
+// cfg.ini of the tree (FindFileInTree order), section "SN", key "SN", in the system's code
+// page. True when the tree holds no cfg.ini; false with the reason in `error` when the write
+// fails.
+bool WriteUpdateShowSerial(const std::string& tree, const std::string& serial, std::string* error);
+
+// The configuration block of the package goes into "cfg_<CODE>.ini" beside the first diag.bin
+// of the tree, CODE being the header's code bytes upper-cased. The file holds exactly the
+// block's bytes, whatever their length, and is read-only. True when the tree holds no
+// diag.bin; false with the reason in `error` when the block cannot be read in full or the file
+// cannot be written.
+bool WriteConfigurationFile(const std::string& tree, const std::string& packagePath,
+                            const PackageHeader& header, std::string* error);
+
+// "cfg_" + the code upper-cased (a-z only) in the system's code page + ".ini".
+std::string ConfigurationFileName(const std::string& code);
+
+} // namespace korvex

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvex {
+
+class MessageTarget;
+
+// How an installation ended.
+struct InstallResult {
+    bool installed = false;
+    // Why the package was not installed, in words a page can show; empty after success.
+    std::string reason;
+    // Entries left out of the unpacked tree because their names point outside it or they
+    // use features the reader does not support; the rest of the package was installed.
+    std::int32_t skippedEntries = 0;
+};
+
+// Installs a package file (header + zip) onto the card: unpacks it into a private temporary
+// folder, adjusts the per-device files (the serial number of an update-show package, or the
+// configuration file beside diag.bin), and copies the tree over `destinationFolder`
+// (<card root>Brindlemar/, which must exist). `serial` is the selected device's serial number.
+//
+// Nothing reaches the card unless the header is valid, the archive unpacks without damaged
+// entries (CRC, read or write errors), the adjustments succeed and the card and the
+// temporary folder have room for the package; each refusal returns false with the reason in
+// `result`. A copy that fails part-way (card removed, full or read-only) returns false too;
+// the files copied so far stay, each one whole. The temporary folder is removed after a
+// successful installation and left for the next attempt otherwise.
+//
+// Online variant, for the install worker: posts WM_COPY_PROGRESS to `page`, wParam 1 with the
+// total bytes of the unpacked tree before copying, then wParam 2 with the size of each file
+// copied. An update-show package is one whose path contains "/virirurira".
+bool InstallPackage(MessageTarget& page, const std::string& packagePath,
+                    const std::string& destinationFolder, const std::string& serial,
+                    InstallResult* result = nullptr);
+
+// Local variant, for the local-update page: calls `advanceProgress` with the size of each
+// file copied and announces no total. An update-show package is one whose path contains
+// "ViriruRira".
+bool InstallPackage(const std::function<void(std::uint32_t)>& advanceProgress,
+                    const std::string& packagePath, const std::string& destinationFolder,
+                    const std::string& serial, InstallResult* result = nullptr);
+
+// The temporary folder a package is unpacked into: a sub-folder of `temporaryRoot` named
+// after the package file without its folder and without the part from its last "." on;
+// "package" when that leaves no usable name. Ends in '/'.
+std::string UnpackFolderFor(const std::string& temporaryRoot, const std::string& packagePath);
+
+} // namespace korvex

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvex::test {
+
+// Path of the package builder in the build tree (found through KORVEX_TEST_BIN_DIR).
+std::string MakePackageTool();
+
+// Builds a package of `tree` with korvex-make-package. `configBlock` becomes the
+// configuration block. Fails the calling test when the builder fails.
+void MakePackage(const std::string& tree, const std::string& output, const std::string& code,
+                 const std::string& configBlock, const std::vector<std::string>& extraArgs = {});
+
+// True when the file's attributes carry the read-only bit.
+bool IsReadOnly(const std::string& path);
+
+// A tmpfs of the given size mounted on `path` for the life of the object, standing for a small
+// or read-only card. Needs the right to mount (root); Mounted() says whether it worked.
+class SmallVolume {
+public:
+    SmallVolume(const std::string& path, const std::string& size);
+    ~SmallVolume();
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    // Makes the volume read-only; false when that fails.
+    bool MakeReadOnly();
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+} // namespace korvex::test

@@ -1,0 +1,80 @@
+#include "zip/output_file.h"
+
+#include "platform/file_system.h"
+#include "zip/entry_metadata.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvex::zip {
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+timespec FileTimeToTimespec(std::uint64_t fileTime)
+{
+    timespec time{};
+    if (fileTime == 0) {
+        time.tv_nsec = UTIME_OMIT;
+        return time;
+    }
+    const UnixTime unixTime = FileTimeToUnixTime(fileTime);
+    time.tv_sec = static_cast<time_t>(unixTime.seconds);
+    time.tv_nsec = static_cast<long>(unixTime.nanoseconds);
+    return time;
+}
+
+} // namespace
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+bool OutputFile::Create(const std::string& path)
+{
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        (existing.st_mode & kWriteBits) == 0) {
+        return false;
+    }
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+}
+
+bool OutputFile::Write(const unsigned char* bytes, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd_, bytes, length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::Finish(std::uint32_t attributes, std::uint64_t accessTime,
+                        std::uint64_t modificationTime)
+{
+    struct stat status {};
+    if ((attributes & platform::kAttrReadOnly) != 0 && fstat(fd_, &status) == 0) {
+        fchmod(fd_, status.st_mode & ~kWriteBits & 07777);
+    }
+    const timespec times[2] = {FileTimeToTimespec(accessTime),
+                               FileTimeToTimespec(modificationTime)};
+    futimens(fd_, times);
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+}
+
+} // namespace korvex::zip
