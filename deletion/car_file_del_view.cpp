@@ -179,7 +179,14 @@ void CCarFileDelView::OnDelete()
     if (workerActive_) {
         return;
     }
+    const std::string listedSerial = loadedSerial_;
     if (QueueCheckedRows(CheckedRows(), run_.Queue()) == 0 || !ConfirmDeletion()) {
+        return;
+    }
+    if (loadedSerial_ != listedSerial) {
+        // The cards changed while the question was open and the list now shows another card:
+        // the rows the user confirmed were the other card's, and must not be deleted here.
+        run_.Queue().Clear();
         return;
     }
     GlobalData().selectedSerial = selectedSerial_;

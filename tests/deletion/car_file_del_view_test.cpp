@@ -282,6 +282,30 @@ private slots:
         QCOMPARE(Rows(), (QList<Row>{{"beta", "V2.0", "DE"}}));
     }
 
+    void CardSwappedWhileTheQuestionIsOpenDeletesNothing()
+    {
+        const std::string pulled = AddCard("card-b", "KXBBBBBBBBBB");
+        const std::string other = AddCard("card-a", "KXAAAAAAAAAA"); // the same software
+        OpenPage();
+        QCOMPARE(Selector()->currentText(), QString("KXBBBBBBBBBB"));
+        ClickRow({"alpha", "V10.20", "EN"});
+
+        test::MessageBoxAnswerer answerer(QMessageBox::Yes);
+        answerer.BeforeAnswer([&] {
+            fs::remove(pulled + "Brindlemar/cfg.ini");
+            SendCardChange();
+        });
+        QTest::mouseClick(DeleteButton(), Qt::LeftButton);
+        QCOMPARE(answerer.Count(), 1);
+
+        QTest::qWait(100);
+        QCOMPARE(Selector()->currentText(), QString("KXAAAAAAAAAA"));
+        QVERIFY(fs::exists(VersionFile(other, "Alpha", "V10.20", "cfg_en.ini")));
+        QVERIFY(fs::exists(VersionFile(pulled, "Alpha", "V10.20", "cfg_en.ini")));
+        QVERIFY(page_->pageMessage.isEmpty());
+        VerifyIdle(true);
+    }
+
     void LastCardPulledDuringARunLeavesTheNoDevicePage()
     {
         const std::string root = AddCard("card", "KX0000000004");

@@ -35,6 +35,9 @@ void MessageBoxAnswerer::AnswerOpenBox()
     lastText_ = box->text();
     lastTitle_ = box->windowTitle();
     lastIcon_ = box->icon();
+    if (beforeAnswer_) {
+        beforeAnswer_();
+    }
     if (QAbstractButton* button = box->button(answer_)) {
         button->click();
     } else {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 namespace korvex::test {
 
 // Loads the language library built beside the program (KORVEX_TEST_BIN_DIR) into the shared
@@ -22,6 +24,9 @@ class MessageBoxAnswerer : public QObject {
 public:
     explicit MessageBoxAnswerer(QMessageBox::StandardButton answer);
 
+    // Runs the action while the box is open, just before answering it.
+    void BeforeAnswer(std::function<void()> action) { beforeAnswer_ = std::move(action); }
+
     int Count() const { return count_; }
     QString LastText() const { return lastText_; }
     QString LastTitle() const { return lastTitle_; }
@@ -31,6 +36,7 @@ private:
     void AnswerOpenBox();
 
     QMessageBox::StandardButton answer_;
+    std::function<void()> beforeAnswer_;
     QTimer poll_;
     int count_ = 0;
     QString lastText_;
