@@ -1,5 +1,9 @@
 #include "card/check_type_view.h"
 
+#include <functional>
+
+#include <QPainter>
+
 #include "app/global_data.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
@@ -8,8 +12,6 @@
 #include "app/splash_window.h"
 #include "deletion/car_file_del_view.h"
 #include "widgets/button_st.h"
-
-#include <QPainter>
 
 namespace korvex {
 
@@ -94,28 +96,38 @@ void CCheckTypeView::OnDraw(QPainter& painter)
 
 void CCheckTypeView::OpenDeletionPage()
 {
-    closeButton->hide();
-    setEnabled(false);
     deletePage_ = new CCarFileDelView(Frame());
     deletePage_->setObjectName(QStringLiteral("page%1").arg(kJobPageId));
-    deletePage_->setEnabled(false);
-    deletePage_->hide();
+    OpenBehindSplash(deletePage_, [page = deletePage_] { page->LoadSelectedCard(); });
+}
+
+void CCheckTypeView::OpenBehindSplash(CParentView* page, const std::function<void()>& fill)
+{
+    closeButton->hide();
+    setEnabled(false);
+    page->setEnabled(false);
+    page->hide();
     // A click made while the page loads must not act on it afterwards.
     GlobalData().swallowNextClick = 1;
     {
-        // The splash stays on screen while the card is read on this thread.
+        // The splash stays on screen while the page reads the card on this thread.
         CSplashWindow splash(Frame());
         splash.ShowNow();
-        deletePage_->LoadSelectedCard();
+        fill();
     }
+    ShowInstead(page);
+}
+
+void CCheckTypeView::ShowInstead(CParentView* page)
+{
     hide();
-    Frame()->SetActiveView(deletePage_);
-    deletePage_->show();
-    deletePage_->setEnabled(true);
-    // The splash took the activation; the frame gets it back, as an owner does when its
-    // owned window goes, so that the new page really receives the focus.
+    Frame()->SetActiveView(page);
+    page->show();
+    page->setEnabled(true);
+    // A splash may have taken the activation; the frame gets it back, as an owner does when
+    // its owned window goes, so that the new page really receives the focus.
     Frame()->activateWindow();
-    deletePage_->setFocus();
+    page->setFocus();
 }
 
 } // namespace korvex

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/parent_view.h"
-
 #include <cstdint>
+#include <functional>
+
+#include "app/parent_view.h"
 
 namespace korvex {
 
@@ -38,6 +39,12 @@ private:
     // one the pages work on.
     void ApplyCardState();
     void OpenDeletionPage();
+
+    // Fills a new job page on this thread while the splash covers the wait, then shows it in
+    // place of this page. A click made meanwhile is dropped.
+    void OpenBehindSplash(CParentView* page, const std::function<void()>& fill);
+    // Makes the page the shown, active one with the focus, and hides this page for good.
+    void ShowInstead(CParentView* page);
 
     CButtonST* onlineButton_ = nullptr;
     CButtonST* localButton_ = nullptr;

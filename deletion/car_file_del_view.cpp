@@ -1,5 +1,12 @@
 #include "deletion/car_file_del_view.h"
 
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QTreeWidget>
+
 #include "app/global_data.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
@@ -8,13 +15,6 @@
 #include "card/card_layout.h"
 #include "card/inventory.h"
 #include "widgets/button_st.h"
-
-#include <QComboBox>
-#include <QHeaderView>
-#include <QMessageBox>
-#include <QPainter>
-#include <QTimerEvent>
-#include <QTreeWidget>
 
 namespace korvex {
 
@@ -38,7 +38,7 @@ struct Column {
 constexpr Column kColumns[] = {{177, 50}, {178, 150}, {179, 100}, {207, 100}};
 enum ColumnIndex { kCheckColumn = 0, kMakeColumn = 1, kVersionColumn = 2, kLanguageColumn = 3 };
 
-// Drops the click that arrived while the page was loading, after everything queued meanwhile.
+// The click guard of the page load is cleared once everything queued meanwhile has been handled.
 constexpr int kFocusTimerMs = 10;
 
 } // namespace

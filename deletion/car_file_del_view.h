@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/parent_view.h"
-#include "deletion/deletion_rows.h"
-#include "deletion/deletion_run.h"
+#include <string>
+#include <vector>
 
 #include <QBasicTimer>
 
-#include <string>
-#include <vector>
+#include "app/parent_view.h"
+#include "deletion/deletion_rows.h"
+#include "deletion/deletion_run.h"
 
 class QComboBox;
 class QTreeWidget;

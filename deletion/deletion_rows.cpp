@@ -1,9 +1,9 @@
 #include "deletion/deletion_rows.h"
 
+#include <string_view>
+
 #include "app/item_queue.h"
 #include "platform/code_page.h"
-
-#include <string_view>
 
 namespace korvex {
 

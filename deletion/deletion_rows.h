@@ -1,9 +1,9 @@
 #pragma once
 
-#include "card/installed_make.h"
-
 #include <string>
 #include <vector>
+
+#include "card/installed_make.h"
 
 namespace korvex {
 

@@ -1,13 +1,13 @@
 #include "deletion/deletion_run.h"
 
+#include <exception>
+#include <system_error>
+#include <utility>
+
 #include "app/message_target.h"
 #include "app/messages.h"
 #include "card/card_layout.h"
 #include "deletion/language_files.h"
-
-#include <exception>
-#include <system_error>
-#include <utility>
 
 namespace korvex {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/item_queue.h"
-#include "platform/stop_event.h"
-
 #include <atomic>
 #include <string>
 #include <thread>
+
+#include "app/item_queue.h"
+#include "platform/stop_event.h"
 
 namespace korvex {
 

@@ -1,11 +1,11 @@
 #include "deletion/language_files.h"
 
-#include "platform/code_page.h"
-#include "platform/file_system.h"
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/code_page.h"
+#include "platform/file_system.h"
 
 namespace korvex {
 

@@ -1,5 +1,11 @@
 #include "card/check_type_view.h"
 
+#include <filesystem>
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <QtTest>
+
 #include "app/global_data.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
@@ -8,12 +14,6 @@
 #include "support/page_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/button_st.h"
-
-#include <QComboBox>
-#include <QTreeWidget>
-#include <QtTest>
-
-#include <filesystem>
 
 namespace korvex {
 namespace {

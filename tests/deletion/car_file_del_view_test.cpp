@@ -1,5 +1,15 @@
 #include "deletion/car_file_del_view.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <tuple>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QtTest>
+
 #include "app/global_data.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
@@ -9,16 +19,6 @@
 #include "support/page_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/button_st.h"
-
-#include <QComboBox>
-#include <QHeaderView>
-#include <QTreeWidget>
-#include <QtTest>
-
-#include <algorithm>
-#include <filesystem>
-#include <memory>
-#include <tuple>
 
 namespace korvex {
 namespace {

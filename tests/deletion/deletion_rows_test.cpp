@@ -1,10 +1,10 @@
 #include "deletion/deletion_rows.h"
 
-#include "app/item_queue.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "app/item_queue.h"
 
 namespace korvex {
 namespace {

@@ -1,14 +1,15 @@
 #include "deletion/deletion_run.h"
 
-#include "app/messages.h"
-#include "app/recording_target.h"
-#include "support/temp_dir.h"
-
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/messages.h"
+#include "app/recording_target.h"
+#include "support/temp_dir.h"
 
 namespace korvex {
 namespace {

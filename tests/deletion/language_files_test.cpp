@@ -1,13 +1,13 @@
 #include "deletion/language_files.h"
 
-#include "platform/file_system.h"
-#include "support/temp_dir.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "support/temp_dir.h"
 
 namespace korvex {
 namespace {

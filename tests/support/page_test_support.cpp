@@ -1,11 +1,11 @@
 #include "page_test_support.h"
 
-#include "app/global_data.h"
+#include <cstdlib>
 
 #include <QAbstractButton>
 #include <QApplication>
 
-#include <cstdlib>
+#include "app/global_data.h"
 
 namespace korvex::test {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/system_language.h"
+#include <functional>
 
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <functional>
+#include "platform/system_language.h"
 
 namespace korvex::test {
 
