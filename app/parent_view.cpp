@@ -78,20 +78,28 @@ void CParentView::CreateLinks()
 
 void CParentView::CreateCloseButton()
 {
-    closeButton = new CButtonST(this);
-    closeButton->setFont(font13);
+    closeButton =
+        CreatePictureButton(font13, kCloseImageId, kCloseCaptionId, QRect(518, 432, 130, 40));
+    connect(closeButton, &CButtonST::clicked, this, &CParentView::RequestClose);
+}
+
+CButtonST* CParentView::CreatePictureButton(const QFont& font, std::uint32_t imageId,
+                                            std::uint32_t captionId, const QRect& place)
+{
+    auto* button = new CButtonST(this);
+    button->setFont(font);
     for (auto state : {CButtonST::ColourState::Over, CButtonST::ColourState::Outside,
                        CButtonST::ColourState::Focus}) {
-        closeButton->SetBackgroundColour(state, kButtonBackground);
+        button->SetBackgroundColour(state, kButtonBackground);
     }
-    const QImage image = ResourceBitmap(kCloseImageId);
+    const QImage image = ResourceBitmap(imageId);
     if (!image.isNull()) {
-        closeButton->SetImage(image);
+        button->SetImage(image);
     }
-    closeButton->setText(ResourceString(kCloseCaptionId));
-    closeButton->setGeometry(518, 432, 130, 40);
-    closeButton->show();
-    connect(closeButton, &CButtonST::clicked, this, &CParentView::RequestClose);
+    button->setText(ResourceString(captionId));
+    button->setGeometry(place);
+    button->show();
+    return button;
 }
 
 void CParentView::RequestClose()

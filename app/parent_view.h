@@ -6,8 +6,11 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <cstdint>
 
 namespace korvex {
 
@@ -46,6 +49,11 @@ protected:
     virtual void OnDraw(QPainter& painter);
 
     CMainFrame* Frame() const { return frame_; }
+
+    // A picture button of the page, shown at its place: the font, the pages' button background
+    // in every state, and the image and caption of the language library.
+    CButtonST* CreatePictureButton(const QFont& font, std::uint32_t imageId,
+                                   std::uint32_t captionId, const QRect& place);
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -2,9 +2,9 @@
 
 #include "app/global_data.h"
 #include "app/main_frame.h"
-#include "app/parent_view.h"
 #include "app/qt_resources.h"
 #include "app/single_instance.h"
+#include "card/check_type_view.h"
 #include "card/init_global_data.h"
 #include "platform/mount_watcher.h"
 #include "platform/removable_drives.h"
@@ -102,8 +102,9 @@ bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
         frame->activateWindow();
     });
 
-    auto* firstPage = new CParentView(frame_.get());
+    auto* firstPage = new CCheckTypeView(frame_.get());
     firstPage->setObjectName(QStringLiteral("page2125"));
+    data.firstPage = firstPage;
     frame_->SetActiveView(firstPage);
     frame_->show();
     firstPage->show();

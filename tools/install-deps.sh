@@ -22,6 +22,8 @@ packages=(
     libbenchmark-dev hyperfine time curl
     # a real window without a display, and fonts that draw Chinese text
     xvfb xauth x11-apps fonts-wqy-microhei fonts-dejavu-core
+    # screenshots of that window (tools/screenshot.sh): capture, clicks
+    imagemagick xdotool x11-utils
 )
 
 missing=()

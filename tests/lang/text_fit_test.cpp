@@ -17,7 +17,11 @@ namespace {
 
 using korvex::platform::PlxFile;
 
-enum class Layout { OneLine, Wrapped };
+enum class Layout { OneLine, Wrapped, ButtonCaption };
+
+// A button lays its caption out, word-wrapped, in the 110 pixels right of its caption indent
+// and centres the block there.
+constexpr int kCaptionAreaWidth = 110;
 
 struct Slot {
     std::uint32_t id;
@@ -29,19 +33,20 @@ struct Slot {
 
 // Where the pages draw the texts. Texts drawn in the page's current font are measured at
 // 16 pixels, the largest page font. Button captions are centred beside a 32-pixel image, so
-// their block may be at most 82 pixels wide; status cells and column headers leave 8 pixels
-// of padding.
+// their block may be at most 82 pixels wide: a caption that fits the caption area on one line
+// but is wider than that runs into the image, so it needs a line break of its own. Status
+// cells and column headers leave 8 pixels of padding.
 const Slot kSlots[] = {
     // start page
     {223, 600, 20, 16, Layout::OneLine},
     {224, 600, 40, 16, Layout::Wrapped},
     {167, 150, 20, 16, Layout::OneLine},
     {170, 300, 20, 16, Layout::OneLine},
-    {168, 82, 40, 14, Layout::Wrapped},
-    {169, 82, 40, 14, Layout::Wrapped},
-    {206, 82, 40, 14, Layout::Wrapped},
+    {168, 82, 40, 14, Layout::ButtonCaption},
+    {169, 82, 40, 14, Layout::ButtonCaption},
+    {206, 82, 40, 14, Layout::ButtonCaption},
     // every page
-    {131, 82, 40, 13, Layout::Wrapped},
+    {131, 82, 40, 13, Layout::ButtonCaption},
     {158, 300, 18, 13, Layout::OneLine}, // nothing to its right until x 580
     {159, 180, 18, 13, Layout::OneLine}, // from x 580 to the window's edge
     // online update page
@@ -50,8 +55,8 @@ const Slot kSlots[] = {
     {175, 100, 16, 16, Layout::OneLine},
     {142, 140, 16, 14, Layout::OneLine},
     {186, 100, 16, 13, Layout::OneLine},
-    {184, 82, 40, 13, Layout::Wrapped},
-    {185, 82, 40, 13, Layout::Wrapped},
+    {184, 82, 40, 13, Layout::ButtonCaption},
+    {185, 82, 40, 13, Layout::ButtonCaption},
     {228, 250, 20, 13, Layout::OneLine},
     {177, 42, 20, 13, Layout::OneLine},
     {178, 92, 20, 13, Layout::OneLine},
@@ -79,7 +84,7 @@ const Slot kSlots[] = {
     {134, 140, 16, 14, Layout::OneLine},
     {132, 68, 18, 13, Layout::OneLine},
     {140, 56, 24, 13, Layout::OneLine}, // 80 less the 20-pixel caption indent and borders
-    {130, 82, 40, 13, Layout::Wrapped},
+    {130, 82, 40, 13, Layout::ButtonCaption},
     {138, 140, 18, 14, Layout::OneLine},
     {144, 120, 17, 13, Layout::OneLine},
     {146, 120, 16, 13, Layout::OneLine},
@@ -94,6 +99,7 @@ const Slot kSlots[] = {
     {1130, 140, 16, 13, Layout::OneLine}, // beside 145, up to the label of the list
     {1131, 600, 20, 14, Layout::OneLine}, // the status line, with the count after it
     // deletion page
+    {206, 82, 40, 13, Layout::ButtonCaption},
     {147, 160, 16, 16, Layout::OneLine},
     {211, 300, 18, 16, Layout::OneLine},
     {210, 300, 18, 16, Layout::OneLine},
@@ -142,8 +148,10 @@ private slots:
             const QFontMetrics metrics(font);
             const QString text = Text(*file, slot.id);
             const int flags =
-                slot.layout == Layout::Wrapped ? Qt::TextWordWrap : Qt::TextSingleLine;
-            const QRect needed = metrics.boundingRect(QRect(0, 0, slot.width, 1000), flags, text);
+                slot.layout == Layout::OneLine ? Qt::TextSingleLine : Qt::TextWordWrap;
+            const int layoutWidth =
+                slot.layout == Layout::ButtonCaption ? kCaptionAreaWidth : slot.width;
+            const QRect needed = metrics.boundingRect(QRect(0, 0, layoutWidth, 1000), flags, text);
             const QString where = QString("string %1 \"%2\" needs %3 x %4, has %5 x %6")
                                       .arg(slot.id)
                                       .arg(text)

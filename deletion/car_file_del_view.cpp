@@ -1,0 +1,338 @@
+#include "deletion/car_file_del_view.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QTreeWidget>
+
+#include "app/global_data.h"
+#include "app/main_frame.h"
+#include "app/messages.h"
+#include "app/page_text.h"
+#include "app/qt_resources.h"
+#include "card/card_layout.h"
+#include "card/inventory.h"
+#include "widgets/button_st.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint32_t kDeleteImageId = 143;
+constexpr std::uint32_t kDeleteCaptionId = 206;
+constexpr std::uint32_t kSelectorLabelId = 147;
+constexpr std::uint32_t kNoDeviceId = 170;
+constexpr std::uint32_t kConfirmId = 208;
+constexpr std::uint32_t kFailedId = 209;
+constexpr std::uint32_t kFinishedId = 210;
+constexpr std::uint32_t kStartedId = 211;
+constexpr std::uint32_t kRowDoneSuffixId = 219;
+
+// The list's columns: header text and width. Column 0 holds only the check box.
+struct Column {
+    std::uint32_t headerId;
+    int width;
+};
+constexpr Column kColumns[] = {{177, 50}, {178, 150}, {179, 100}, {207, 100}};
+enum ColumnIndex { kCheckColumn = 0, kMakeColumn = 1, kVersionColumn = 2, kLanguageColumn = 3 };
+
+// The click guard of the page load is cleared once everything queued meanwhile has been handled.
+constexpr int kFocusTimerMs = 10;
+
+} // namespace
+
+CCarFileDelView::CCarFileDelView(CMainFrame* frame) : CParentView(frame), run_(Target())
+{
+    CreateDeviceSelector();
+    CreateSoftwareList();
+    CreateDeleteButton();
+}
+
+CCarFileDelView::~CCarFileDelView()
+{
+    run_.StopAndWait();
+}
+
+void CCarFileDelView::CreateDeviceSelector()
+{
+    deviceSelector_ = new QComboBox(this);
+    deviceSelector_->setObjectName(QStringLiteral("deviceSelector"));
+    deviceSelector_->setGeometry(100, 210, 150, 20);
+    connect(deviceSelector_, &QComboBox::activated, this, &CCarFileDelView::OnDeviceChanged);
+}
+
+void CCarFileDelView::CreateSoftwareList()
+{
+    softwareList_ = new QTreeWidget(this);
+    softwareList_->setObjectName(QStringLiteral("softwareList"));
+    softwareList_->setGeometry(335, 50, 400, 365);
+    softwareList_->setRootIsDecorated(false);
+    softwareList_->setUniformRowHeights(true);
+    softwareList_->setAllColumnsShowFocus(true);
+    softwareList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    softwareList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    softwareList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    softwareList_->header()->setStretchLastSection(false);
+    softwareList_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    softwareList_->setColumnCount(std::size(kColumns));
+    QStringList headers;
+    for (const Column& column : kColumns) {
+        headers << ResourceString(column.headerId);
+    }
+    softwareList_->setHeaderLabels(headers);
+    for (int i = 0; i < softwareList_->columnCount(); ++i) {
+        softwareList_->setColumnWidth(i, kColumns[i].width);
+    }
+    connect(softwareList_, &QTreeWidget::itemClicked, this, &CCarFileDelView::OnRowClicked);
+}
+
+void CCarFileDelView::CreateDeleteButton()
+{
+    deleteButton_ =
+        CreatePictureButton(font13, kDeleteImageId, kDeleteCaptionId, QRect(130, 432, 130, 40));
+    deleteButton_->setObjectName(QStringLiteral("button2235"));
+    connect(deleteButton_, &CButtonST::clicked, this, &CCarFileDelView::OnDelete);
+}
+
+void CCarFileDelView::LoadSelectedCard()
+{
+    FillSerialSelector();
+    loadedSerial_ = selectedSerial_;
+    RefreshInventory(GlobalData(), loadedSerial_);
+    FillSoftwareList();
+    ApplyCardState();
+}
+
+void CCarFileDelView::FillSerialSelector()
+{
+    deviceSelector_->clear();
+    const CardList& cards = GlobalData().cardList;
+    if (cards.Count() == 0) {
+        selectedSerial_.clear();
+        return;
+    }
+    for (const CardInfo& card : cards.Cards()) {
+        deviceSelector_->addItem(QString::fromStdString(card.serial));
+    }
+    // Only the very serial counts: a card whose serial merely starts like the loaded one is
+    // another card.
+    const int loaded = loadedSerial_.empty()
+                           ? -1
+                           : deviceSelector_->findText(QString::fromStdString(loadedSerial_));
+    deviceSelector_->setCurrentIndex(loaded >= 0 ? loaded : 0);
+    selectedSerial_ = deviceSelector_->currentText().toStdString();
+}
+
+void CCarFileDelView::FillSoftwareList()
+{
+    softwareList_->clear();
+    for (const DeletionRow& row : DeletionRowsFor(GlobalData().installedMakes)) {
+        auto* item = new QTreeWidgetItem(softwareList_,
+                                         QStringList{QString(), QString::fromStdString(row.make),
+                                                     QString::fromStdString(row.version),
+                                                     QString::fromStdString(row.language)});
+        // A click anywhere on the row toggles its box (OnRowClicked), the box itself included.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setCheckState(kCheckColumn, Qt::Unchecked);
+    }
+}
+
+void CCarFileDelView::OnDeviceChanged()
+{
+    selectedSerial_ = deviceSelector_->currentText().toStdString();
+    if (selectedSerial_ != loadedSerial_) {
+        loadedSerial_ = selectedSerial_;
+        RefreshInventory(GlobalData(), loadedSerial_);
+        FillSoftwareList();
+    }
+    update();
+}
+
+void CCarFileDelView::OnRowClicked(QTreeWidgetItem* row)
+{
+    if (row != nullptr) {
+        const bool checked = row->checkState(kCheckColumn) == Qt::Checked;
+        row->setCheckState(kCheckColumn, checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+std::vector<DeletionRow> CCarFileDelView::CheckedRows() const
+{
+    std::vector<DeletionRow> rows;
+    for (int i = 0; i < softwareList_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = softwareList_->topLevelItem(i);
+        if (item->checkState(kCheckColumn) == Qt::Checked) {
+            rows.push_back({item->text(kMakeColumn).toStdString(),
+                            item->text(kVersionColumn).toStdString(),
+                            item->text(kLanguageColumn).toStdString()});
+        }
+    }
+    return rows;
+}
+
+void CCarFileDelView::OnDelete()
+{
+    // The worker of a run stopped by a card change may still be finishing its row; its queue
+    // is not to be refilled until it has reported its end.
+    if (workerActive_) {
+        return;
+    }
+    const std::string listedSerial = loadedSerial_;
+    if (QueueCheckedRows(CheckedRows(), run_.Queue()) == 0 || !ConfirmDeletion()) {
+        return;
+    }
+    if (loadedSerial_ != listedSerial) {
+        // The cards changed while the question was open and the list now shows another card:
+        // the rows the user confirmed were the other card's, and must not be deleted here.
+        run_.Queue().Clear();
+        return;
+    }
+    GlobalData().selectedSerial = selectedSerial_;
+    const std::string drive = GlobalData().cardList.DriveForSerial(selectedSerial_);
+    if (drive.empty()) {
+        // The card went away before its removal was reported; never build paths without it.
+        pageMessage = ResourceString(kNoDeviceId);
+        update();
+        return;
+    }
+    const bool started = StartDeletionWorker(VehiclesFolder(drive)) == 1;
+    busy_ = started;
+    workerActive_ = started;
+    ApplyControlState();
+}
+
+bool CCarFileDelView::ConfirmDeletion()
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), ResourceString(kConfirmId),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int CCarFileDelView::StartDeletionWorker(const std::string& vehiclesRoot)
+{
+    return run_.Start(vehiclesRoot, ResourceString(kRowDoneSuffixId).toStdString());
+}
+
+void CCarFileDelView::OnMessage(const Message& message)
+{
+    if (message.id == WM_DELETE_STATUS) {
+        OnDeleteStatus(message);
+    } else if (message.id == WM_CARD_CHANGED) {
+        OnCardsChanged();
+    }
+}
+
+void CCarFileDelView::OnDeleteStatus(const Message& message)
+{
+    const bool finalReport = message.wParam == kDeleteFinished || message.wParam == kDeleteFailed;
+    if (finalReport) {
+        workerActive_ = false;
+    }
+    // The reports of a run that a card change has stopped only free the controls: the page
+    // already shows the new card.
+    if (busy_) {
+        switch (message.wParam) {
+        case kDeleteStarted:
+            pageMessage = ResourceString(kStartedId);
+            break;
+        case kDeleteRowDone:
+            pageMessage = QString::fromStdString(message.text);
+            break;
+        case kDeleteFinished:
+            RefreshInventory(GlobalData(), loadedSerial_);
+            FillSoftwareList();
+            pageMessage = ResourceString(kFinishedId);
+            break;
+        case kDeleteFailed:
+            pageMessage = ResourceString(kFailedId);
+            break;
+        default:
+            pageMessage.clear();
+            break;
+        }
+        busy_ = !finalReport;
+    }
+    ApplyControlState();
+    update();
+}
+
+void CCarFileDelView::OnCardsChanged()
+{
+    deleteButton_->setEnabled(false);
+    GlobalData().cardList.DetectCards();
+    FillSerialSelector();
+    if (selectedSerial_ != loadedSerial_) {
+        if (busy_) {
+            run_.RequestStop();
+            busy_ = false;
+        }
+        softwareList_->clear();
+        if (!selectedSerial_.empty()) {
+            RefreshInventory(GlobalData(), selectedSerial_);
+            FillSoftwareList();
+        }
+        loadedSerial_ = selectedSerial_;
+    }
+    ApplyCardState();
+    update();
+}
+
+void CCarFileDelView::ApplyCardState()
+{
+    if (GlobalData().cardList.Count() > 0) {
+        pageMessage.clear();
+    } else {
+        pageMessage = ResourceString(kNoDeviceId);
+    }
+    ApplyControlState();
+}
+
+void CCarFileDelView::ApplyControlState()
+{
+    const bool cardPresent = GlobalData().cardList.Count() > 0;
+    const bool usable = cardPresent && !busy_ && !workerActive_;
+    deleteButton_->setVisible(cardPresent);
+    deleteButton_->setEnabled(usable);
+    deviceSelector_->setEnabled(usable);
+    softwareList_->setEnabled(usable);
+}
+
+void CCarFileDelView::OnClose()
+{
+    // The program ends here; a running worker finishes the row in hand first, so no file is
+    // left half-handled and no thread outlives the window.
+    run_.StopAndWait();
+    Frame()->CloseFrame();
+}
+
+void CCarFileDelView::OnDraw(QPainter& painter)
+{
+    painter.setFont(font16A);
+    painter.setPen(Qt::black);
+    painter.drawText(TextRect(60, 180, 220, 196), Qt::AlignLeft | Qt::AlignTop,
+                     ResourceString(kSelectorLabelId));
+    if (!pageMessage.isEmpty()) {
+        painter.setFont(font16B);
+        painter.setPen(Qt::white);
+        DrawCentredLine(painter, TextRect(230, 500, 530, 518), pageMessage);
+    }
+}
+
+void CCarFileDelView::focusInEvent(QFocusEvent* event)
+{
+    CParentView::focusInEvent(event);
+    focusTimer_.start(kFocusTimerMs, this);
+}
+
+void CCarFileDelView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == focusTimer_.timerId()) {
+        focusTimer_.stop();
+        GlobalData().swallowNextClick = 0;
+    }
+    CParentView::timerEvent(event);
+}
+
+} // namespace korvex

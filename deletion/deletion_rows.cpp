@@ -1,0 +1,47 @@
+#include "deletion/deletion_rows.h"
+
+#include <string_view>
+
+#include "app/item_queue.h"
+#include "platform/code_page.h"
+
+namespace korvex {
+
+namespace {
+constexpr std::string_view kProtectedMake = "TolvaDisplay";
+}
+
+std::vector<DeletionRow> DeletionRowsFor(const std::vector<InstalledMake>& makes)
+{
+    std::vector<DeletionRow> rows;
+    for (const InstalledMake& make : makes) {
+        if (make.makeName.empty()) {
+            continue;
+        }
+        for (const auto& [version, languages] : make.versionLanguages) {
+            for (const std::string& language : languages) {
+                rows.push_back({make.makeName, version, language});
+            }
+        }
+    }
+    return rows;
+}
+
+int QueueCheckedRows(const std::vector<DeletionRow>& checkedRows, ItemQueue& queue)
+{
+    queue.Clear();
+    int queued = 0;
+    for (const DeletionRow& row : checkedRows) {
+        if (row.version.empty() || platform::EqualsIgnoreAsciiCase(row.make, kProtectedMake)) {
+            continue;
+        }
+        UpdateItem item;
+        item.name = row.make;
+        item.version = row.version;
+        item.language = row.language;
+        queued += queue.Push(item);
+    }
+    return queued;
+}
+
+} // namespace korvex

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/item_queue.h"
+#include "platform/stop_event.h"
+
+namespace korvex {
+
+class MessageTarget;
+
+// One deletion worker at a time with its queue and stop request. The page queues the checked
+// rows and starts the worker; the worker deletes the language files of one row after the
+// other and reports through WM_DELETE_STATUS:
+//   1 when it starts,
+//   2 after each row, with "<make>_<version>_<language>" and the row suffix in Message::text,
+//   3 when the queue is empty or a stop was requested (tested before each row, so the row in
+//     hand is always finished),
+//  -1 when a version folder cannot be listed (the rows after it stay queued) or the work
+//     failed.
+// The final report (3 or -1) is the worker's last act: once it is posted, IsRunning() is false
+// and a new run may start.
+class DeletionRun {
+public:
+    explicit DeletionRun(MessageTarget& target);
+    // Stops the worker after its current row and waits for it.
+    ~DeletionRun();
+
+    DeletionRun(const DeletionRun&) = delete;
+    DeletionRun& operator=(const DeletionRun&) = delete;
+
+    // The rows waiting for the worker.
+    ItemQueue& Queue() { return queue_; }
+
+    // Starts a worker on the queued rows below vehiclesRoot (ending in '/'). Returns 1 when it
+    // was started. Returns 0, changing nothing, while the worker of an earlier run is still at
+    // work (its queue and root must not change under it), and when no thread can be started.
+    // A stop requested before the start does not reach the new worker.
+    int Start(std::string vehiclesRoot, std::string rowDoneSuffix);
+
+    // Asks the worker to stop before its next row. Returns at once.
+    void RequestStop();
+
+    // Asks the worker to stop and waits until its thread has ended; the row in hand is
+    // finished first.
+    void StopAndWait();
+
+    // True from Start until the worker has decided to post its final report.
+    bool IsRunning() const { return running_; }
+
+private:
+    void DeletionWorker(const std::string& vehiclesRoot, const std::string& rowDoneSuffix);
+    // Deletes one row's files; false when its version folder cannot be listed.
+    static bool DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item);
+    void Finish(std::int64_t report);
+
+    MessageTarget& target_;
+    ItemQueue queue_;
+    platform::StopEvent stop_{platform::StopEvent::Mode::AutoReset};
+    std::atomic<bool> running_ = false;
+    std::thread worker_;
+};
+
+} // namespace korvex

@@ -1,0 +1,148 @@
+#include "app/messages.h"
+#include "online/install_package.h"
+#include "online/package_header.h"
+#include "online/update_client.h"
+#include "platform/code_page.h"
+#include "platform/file_handle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace korvex {
+
+namespace {
+
+// When the install worker has nothing to do it sleeps at most this long between looks at its
+// finish request; a package or FinishInstalls wakes it at once.
+constexpr std::chrono::milliseconds kIdleWait{200};
+
+} // namespace
+
+// "DownLoad/UpdateInfo.txt": the packages installed in this run, in installation order, each as
+// its file name in UTF-16 little-endian code units followed by the bytes 0x0D 0x0A.
+class UpdateClient::InstallRecord {
+public:
+    // Creates the file empty, trying twice.
+    bool Create(const std::string& path)
+    {
+        for (int attempt = 0; attempt < 2 && !file_.IsOpen(); ++attempt) {
+            file_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        }
+        return file_.IsOpen();
+    }
+
+    void Append(const std::string& fileName)
+    {
+        std::string bytes;
+        for (const char16_t unit : platform::Utf8ToUtf16(fileName)) {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            bytes.push_back(static_cast<char>(unit >> 8));
+        }
+        bytes += "\r\n";
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t written = ::write(file_.Get(), rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return; // the record is a courtesy; a full disk must not stop installing
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+private:
+    platform::FileHandle file_;
+};
+
+namespace {
+
+// Passes the installer's progress reports through the install worker's report gate.
+class GatedPage : public MessageTarget {
+public:
+    GatedPage(WorkerThread& worker, MessageTarget* page) : worker_(worker), page_(page) {}
+    using MessageTarget::Post;
+    void Post(Message message) override { worker_.Post(page_, std::move(message)); }
+
+private:
+    WorkerThread& worker_;
+    MessageTarget* page_;
+};
+
+} // namespace
+
+bool UpdateClient::StartInstallWorker()
+{
+    std::lock_guard lock(installStateMutex_);
+    installStopEvent.Reset();
+    return installWorker_.Start([this] { InstallWorker(); });
+}
+
+int UpdateClient::InstallWorker()
+{
+    try {
+        InstallRecord record;
+        if (record.Create(DownloadFolder() + "UpdateInfo.txt")) {
+            UpdateItem item;
+            while (NextDownloaded(item)) {
+                InstallItem(item, record);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    {
+        std::lock_guard lock(installStateMutex_);
+        installWorker_.MarkFinished();
+    }
+    installStopEvent.Reset();
+    installWorker_.Post(page_, WM_INSTALL_DONE, 0, 0);
+    return 0;
+}
+
+// Waits for the next downloaded package. False once downloadedQueue is empty and the worker was
+// asked to finish, or when the client is going away.
+bool UpdateClient::NextDownloaded(UpdateItem& item)
+{
+    while (!installWorker_.StopRequested()) {
+        if (downloadedQueue.Pop(item)) {
+            return true;
+        }
+        {
+            std::lock_guard lock(installStateMutex_);
+            if (installStopEvent.Wait()) {
+                if (downloadedQueue.IsEmpty()) {
+                    installWorker_.MarkFinished();
+                    return false;
+                }
+                installStopEvent.Signal(); // finish after the packages that are still queued
+                continue;
+            }
+        }
+        downloadedQueue.WaitForRecord(kIdleWait);
+    }
+    return false;
+}
+
+void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
+{
+    auto postStatus = [this, &item](ItemStatus status) {
+        installWorker_.Post(page_, WM_ITEM_STATUS, static_cast<std::int64_t>(status), item.row);
+    };
+    postStatus(ItemStatus::InstallStarted);
+    const std::string packagePath = DownloadFolder() + item.fileName;
+    GatedPage page(installWorker_, page_);
+    if (!ReadPackageHeader(packagePath) ||
+        !InstallPackage(page, packagePath, cardRoot_ + "Brindlemar/", loginSerial_)) {
+        postStatus(ItemStatus::InstallFailed); // the package stays in the download folder
+        return;
+    }
+    record.Append(item.fileName);
+    std::remove(packagePath.c_str());
+    postStatus(ItemStatus::Installed);
+}
+
+} // namespace korvex

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/item_queue.h"
+#include "app/update_item.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+// The package file name of a list entry: "<name>_<version>_<language>.Zip".
+std::string PackageFileName(std::string_view name, std::string_view version,
+                            std::string_view language);
+
+// The folder on the card a package installs into: "<cardRoot>Brindlemar/Vehicles/<name>/<version>".
+std::string PackageTargetDir(std::string_view cardRoot, std::string_view name,
+                             std::string_view version);
+
+// Sets the item's file name and target folder from its name, version and language.
+void FillPackagePaths(UpdateItem& item, std::string_view cardRoot);
+
+// What the server's software list offers the device, and how to read it.
+struct SoftwareListFilter {
+    std::string deviceLanguage; // the device's language code, e.g. "EN"
+    std::string cardRoot;       // root of the card the packages go to, ending in '/'
+    unsigned codePage = 0;      // Windows code page of the list's bytes
+};
+
+enum class SoftwareListResult {
+    Complete, // every entry read; the accepted ones were pushed
+    HtmlPage, // the server answered with a web page instead of a list
+};
+
+// The list is read in windows of this many bytes; an entry must fit into one window.
+inline constexpr std::size_t kSoftwareListWindow = 1024;
+
+// Parses a software list: entries of three fields (make, version, language) separated by ','
+// and each ended by ';', with no white space trimming and no line structure; a fourth and later
+// field is ignored. The list is read in windows of kSoftwareListWindow bytes; each window after
+// the first starts just after the last ';' of the one before, so an entry cut by a window's end is
+// read again whole. A window without ';' ends the parse, and a window beginning with "<html>" in
+// any letter case means the answer is a web page. Accepted entries are pushed onto `queue` in list
+// order with row -1; their texts are decoded from the filter's code page.
+//
+// An entry is accepted when make, version and language are all non-empty, the make is none of
+// "TolvaDisplay", "Update Tool", "update tool", and a "ViriruRira" entry suits the device: its
+// language is the device's, or neither of them is "PL" or "CN" (those devices only run their own
+// language's build).
+SoftwareListResult ParseSoftwareList(std::string_view list, const SoftwareListFilter& filter,
+                                     ItemQueue& queue);
+
+} // namespace korvex

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Takes screenshots of the program's pages in a real X window (Xvfb), in English and Chinese, so
+# that a person can look at them: the start page without and with a card, the deletion page
+# with a row checked, its confirmation question, and the page after the deletion.
+#
+# Usage: tools/screenshot.sh [--build DIR] [--out DIR] [--card DIR]
+#   --build DIR  build folder holding korvex-updater and its .plx files (default: build)
+#   --out DIR    where the PNG files go (default: DIR of --build + /screenshots)
+#   --card DIR   a card folder to show; it is copied first, since the run deletes from it
+#                (default: a demo card with a few makes)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+out=
+card_source=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build) build=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --card) card_source=$2; shift 2 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+    esac
+done
+out=${out:-$build/screenshots}
+program=$build/korvex-updater
+for tool in Xvfb xdpyinfo xdotool import; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/install-deps.sh" >&2; exit 1; }
+done
+[ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }
+mkdir -p "$out"
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a display number nobody uses and writes it out once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+display=:$(tr -d '[:space:]' <"$work/display")
+export DISPLAY=$display
+
+# A card with a few makes, versions and languages.
+write_demo_card() {
+    local root=$1
+    mkdir -p "$root/Brindlemar"
+    printf '[CFG_INFO]\r\nlanguage=EN\r\n[VERSION]\r\nSW=V2.10\r\nSN=KX2024000017\r\n' \
+        >"$root/Brindlemar/cfg.ini"
+    local entry make version language
+    for entry in Aurelia/V10.20/EN Aurelia/V10.20/CN Aurelia/V10.02/EN Borealis/V3.10/EN \
+        Borealis/V3.10/DE Cordova/V1.05/CN Cordova/V1.05/EN Meridian/V7.00/EN \
+        TolvaDisplay/V2.10/EN; do
+        IFS=/ read -r make version language <<<"$entry"
+        mkdir -p "$root/Brindlemar/Vehicles/$make/$version"
+        printf 'BM' >"$root/Brindlemar/Vehicles/$make/ICON.BMP"
+        printf 'diag' >"$root/Brindlemar/Vehicles/$make/$version/diag.bin"
+        printf '[VER_INFO]\r\ntitle=%s\r\narea=1\r\n' "$make" \
+            >"$root/Brindlemar/Vehicles/$make/$version/cfg_${language,,}.ini"
+        printf 'data' >"$root/Brindlemar/Vehicles/$make/$version/TEXT_${language}.DAT"
+    done
+}
+
+frame_x=0
+frame_y=0
+
+# Starts the program and waits until its window is shown.
+start_program() {
+    local locale=$1
+    shift
+    LANG=$locale LANGUAGE='' LC_ALL='' LC_MESSAGES='' "$program" --data-dir "$work/data-$locale" "$@" \
+        >"$work/program.log" 2>&1 &
+    app_pid=$!
+    local window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$work/program.log" >&2; exit 1; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    frame_x=$X
+    frame_y=$Y
+    sleep 1.5
+}
+
+stop_program() {
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+
+# Clicks at a point of the frame.
+click() {
+    xdotool mousemove $((frame_x + $1)) $((frame_y + $2)) click 1
+    sleep "${3:-1}"
+}
+
+capture() {
+    import -window root -crop "760x536+$frame_x+$frame_y" +repage "$out/$1.png"
+    echo "$out/$1.png"
+}
+
+for language in en zh; do
+    case $language in
+    en) locale=en_US.UTF-8 ;;
+    zh) locale=zh_CN.UTF-8 ;;
+    esac
+    card=$work/card-$language
+    if [ -n "$card_source" ]; then
+        cp -a "$card_source" "$card"
+    else
+        write_demo_card "$card"
+    fi
+
+    start_program "$locale" --card "$work/no-card-$language"
+    capture "start-no-card-$language"
+    stop_program
+
+    start_program "$locale" --card "$card"
+    capture "start-$language"
+    click 615 240 2   # the start page's delete button
+    click 480 82      # the first row of the software list
+    capture "deletion-$language"
+    click 195 452     # the deletion page's delete button
+    capture "deletion-confirm-$language"
+    xdotool key Return # Yes, the question's default answer
+    sleep 1.5
+    capture "deletion-done-$language"
+    stop_program
+done

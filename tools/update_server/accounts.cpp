@@ -1,0 +1,44 @@
+#include "accounts.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace korvex::server {
+
+std::optional<Accounts> Accounts::Load(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Parse(text.str());
+}
+
+Accounts Accounts::Parse(std::string_view text)
+{
+    Accounts accounts;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::size_t colon = line.find(':');
+        if (line.empty() || line.front() == '#' || colon == std::string_view::npos) {
+            continue;
+        }
+        accounts.passwords_.emplace(line.substr(0, colon), line.substr(colon + 1));
+    }
+    return accounts;
+}
+
+bool Accounts::Accepts(std::string_view user, std::string_view password) const
+{
+    const auto found = passwords_.find(user);
+    return found != passwords_.end() && found->second == password;
+}
+
+} // namespace korvex::server

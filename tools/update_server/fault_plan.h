@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvex::server {
+
+// The ways the server can misbehave on purpose, so that tests see the client cope with them.
+enum class Fault {
+    None,
+    WrongMagic, // the body's first two bytes are not the package magic
+    CutShort,   // the full Content-Length is announced, half the body sent, the connection closed
+    Stall,      // half the body is sent, then nothing more until the client gives up
+    Reset,      // half the body is sent, then the connection is reset
+    HtmlPage,   // a web page is sent instead of the answer
+    SlowRate,   // the body trickles at the plan's slow rate
+    NoLength,   // the body is sent without a Content-Length (chunked)
+};
+
+// Which answer misbehaves how. An answer is named by its target: "login", "list", or a package's
+// file name.
+class FaultPlan {
+public:
+    // Adds "TARGET=MODE" with MODE one of wrong-magic, cut-short, stall, reset, html, slow,
+    // no-length. False (and nothing added) for an unknown mode or a missing '='.
+    bool Add(std::string_view targetAndMode);
+
+    Fault For(const std::string& target) const;
+
+    void SetSlowRate(std::uint64_t bytesPerSecond) { slowRate_ = bytesPerSecond; }
+    std::uint64_t SlowRate() const { return slowRate_; }
+
+private:
+    std::map<std::string, Fault, std::less<>> faults_;
+    std::uint64_t slowRate_ = 64 * 1024;
+};
+
+} // namespace korvex::server
