@@ -15,6 +15,7 @@
 #include "app/global_data.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
+#include "app/page_text.h"
 #include "app/qt_resources.h"
 #include "local/size_display.h"
 #include "widgets/button_st.h"
@@ -26,6 +27,7 @@ constexpr std::uint32_t kInstallCaptionId = 130;
 constexpr std::uint32_t kSelectAllCaptionId = 132;
 constexpr std::uint32_t kBrowseCaptionId = 140;
 constexpr std::uint32_t kInstallImageId = 144;
+constexpr std::uint32_t kNoImageId = 0; // no bitmap has it: the browse button shows none
 constexpr std::uint32_t kNothingCheckedId = 154;
 constexpr std::uint32_t kFinishedId = 157;
 constexpr std::uint32_t kNoDeviceId = 170;
@@ -33,7 +35,6 @@ constexpr std::uint32_t kNotEnoughSpaceId = 1130;
 constexpr std::uint32_t kScanningId = 1131;
 constexpr std::uint32_t kInstallFailedId = 1132;
 
-const QColor kButtonBackground(237, 240, 245);
 // The progress bar counts in thousandths of the package, so that any 32-bit size fits.
 constexpr int kBarSteps = 1000;
 
@@ -48,28 +49,23 @@ struct FixedText {
     bool white = false;
 };
 
-QRect Edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 const FixedText kFixedTexts[] = {
-    {138, Edges(37, 107, 177, 125), FontSize::Size14, Layout::Left},
-    {144, Edges(54, 127, 174, 144), FontSize::Size13, Layout::Left},
-    {146, Edges(54, 147, 174, 163), FontSize::Size13, Layout::Left},
-    {145, Edges(54, 167, 174, 183), FontSize::Size13, Layout::Left},
-    {141, Edges(37, 206, 137, 224), FontSize::Size14, Layout::Left},
-    {150, Edges(54, 238, 314, 276), FontSize::Size13, Layout::Wrapped},
-    {151, Edges(54, 274, 314, 312), FontSize::Size13, Layout::Wrapped},
-    {152, Edges(54, 314, 314, 352), FontSize::Size13, Layout::Wrapped},
-    {153, Edges(54, 354, 314, 412), FontSize::Size13, Layout::Wrapped},
-    {1104, Edges(20, 404, 300, 424), FontSize::Size13, Layout::Wrapped},
+    {138, TextRect(37, 107, 177, 125), FontSize::Size14, Layout::Left},
+    {144, TextRect(54, 127, 174, 144), FontSize::Size13, Layout::Left},
+    {146, TextRect(54, 147, 174, 163), FontSize::Size13, Layout::Left},
+    {145, TextRect(54, 167, 174, 183), FontSize::Size13, Layout::Left},
+    {141, TextRect(37, 206, 137, 224), FontSize::Size14, Layout::Left},
+    {150, TextRect(54, 238, 314, 276), FontSize::Size13, Layout::Wrapped},
+    {151, TextRect(54, 274, 314, 312), FontSize::Size13, Layout::Wrapped},
+    {152, TextRect(54, 314, 314, 352), FontSize::Size13, Layout::Wrapped},
+    {153, TextRect(54, 354, 314, 412), FontSize::Size13, Layout::Wrapped},
+    {1104, TextRect(20, 404, 300, 424), FontSize::Size13, Layout::Wrapped},
     // Beside the progress bar, on the dark band along the bottom: drawn white to be read.
-    {139, Edges(20, 480, 100, 500), FontSize::Size14, Layout::Right, true},
-    {133, Edges(322, 50, 482, 66), FontSize::Size14, Layout::Left},
-    {142, Edges(322, 107, 462, 123), FontSize::Size14, Layout::Left},
-    {134, Edges(322, 162, 462, 178), FontSize::Size14, Layout::Left},
-    {kSelectAllCaptionId, Edges(656, 175, 724, 193), FontSize::Size13, Layout::Left},
+    {139, TextRect(20, 480, 100, 500), FontSize::Size14, Layout::Right, true},
+    {133, TextRect(322, 50, 482, 66), FontSize::Size14, Layout::Left},
+    {142, TextRect(322, 107, 462, 123), FontSize::Size14, Layout::Left},
+    {134, TextRect(322, 162, 462, 178), FontSize::Size14, Layout::Left},
+    {kSelectAllCaptionId, TextRect(656, 175, 724, 193), FontSize::Size13, Layout::Left},
 };
 
 int AlignmentOf(Layout layout)
@@ -102,7 +98,8 @@ CLocalUpdateView::~CLocalUpdateView() = default;
 void CLocalUpdateView::CreateControls()
 {
     browseButton_ =
-        CreateButton(QStringLiteral("browseButton"), kBrowseCaptionId, QRect(644, 72, 80, 24));
+        CreatePictureButton(font13, kNoImageId, kBrowseCaptionId, QRect(644, 72, 80, 24));
+    browseButton_->setObjectName(QStringLiteral("browseButton"));
     browseButton_->SetFlatLook(false);
     connect(browseButton_, &CButtonST::clicked, this, &CLocalUpdateView::Browse);
 
@@ -134,11 +131,8 @@ void CLocalUpdateView::CreateControls()
             [this](QListWidgetItem* current) { OnItemChanged(current); });
 
     installButton_ =
-        CreateButton(QStringLiteral("installButton"), kInstallCaptionId, QRect(130, 432, 130, 40));
-    const QImage image = ResourceBitmap(kInstallImageId);
-    if (!image.isNull()) {
-        installButton_->SetImage(image);
-    }
+        CreatePictureButton(font13, kInstallImageId, kInstallCaptionId, QRect(130, 432, 130, 40));
+    installButton_->setObjectName(QStringLiteral("installButton"));
     connect(installButton_, &CButtonST::clicked, this, &CLocalUpdateView::StartInstalling);
 
     progressBar_ = new QProgressBar(this);
@@ -147,21 +141,6 @@ void CLocalUpdateView::CreateControls()
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
-}
-
-CButtonST* CLocalUpdateView::CreateButton(const QString& name, std::uint32_t captionId,
-                                          const QRect& rect)
-{
-    auto* button = new CButtonST(this);
-    button->setObjectName(name);
-    button->setFont(font13);
-    for (auto state : {CButtonST::ColourState::Over, CButtonST::ColourState::Outside,
-                       CButtonST::ColourState::Focus}) {
-        button->SetBackgroundColour(state, kButtonBackground);
-    }
-    button->setGeometry(rect);
-    button->setText(ResourceString(captionId));
-    return button;
 }
 
 void CLocalUpdateView::FillDeviceSelector()
@@ -512,21 +491,18 @@ void CLocalUpdateView::OnDraw(QPainter& painter)
     painter.setFont(font13);
     painter.setPen(Qt::black);
     const int valueFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    painter.drawText(Edges(180, 127, 240, 143), valueFlags, infoText_);
-    painter.drawText(Edges(180, 147, 240, 163), valueFlags, selectedTotalText_);
+    painter.drawText(TextRect(180, 127, 240, 143), valueFlags, infoText_);
+    painter.drawText(TextRect(180, 147, 240, 163), valueFlags, selectedTotalText_);
     // The space left may run on to the right, up to the label of the list.
     painter.setPen(notEnoughSpace_ ? QColor(Qt::red) : QColor(Qt::black));
-    painter.drawText(Edges(180, 167, 320, 183), valueFlags, remainingText_);
+    painter.drawText(TextRect(180, 167, 320, 183), valueFlags, remainingText_);
 
     // The status line on the dark band at the bottom: the page message wins over the name of
     // the package being installed, so that the two never overlap.
-    const QRect statusLine = Edges(50, 500, 750, 520);
-    const QString status = pageMessage.isEmpty() ? currentPackageText_ : pageMessage;
     painter.setFont(pageMessage.isEmpty() ? font13 : font14);
     painter.setPen(Qt::white);
-    const QString elided =
-        painter.fontMetrics().elidedText(status, Qt::ElideRight, statusLine.width());
-    painter.drawText(statusLine, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, elided);
+    DrawCentredLine(painter, TextRect(50, 500, 750, 520),
+                    pageMessage.isEmpty() ? currentPackageText_ : pageMessage);
     painter.setFont(previous);
 }
 

@@ -64,8 +64,6 @@ protected:
 
 private:
     void CreateControls();
-    // A page button in the page font on the page's button colour, showing string `captionId`.
-    CButtonST* CreateButton(const QString& name, std::uint32_t captionId, const QRect& rect);
     void Browse();
     void OnItemChanged(QListWidgetItem* item);
     void OnSelectAll(bool checked);

@@ -74,11 +74,6 @@ void WritePackageOfZip(const std::string& zipPath, const std::string& output,
     WriteFile(output, *header + ReadFile(zipPath));
 }
 
-void MakeCard(const std::string& root, const std::string& serial)
-{
-    WriteFile(std::filesystem::path(root) / "Brindlemar/cfg.ini", "SN=" + serial + "\r\n");
-}
-
 std::string LanguageFile(const std::string& titleLine)
 {
     return "[VER_INFO]\r\n" + titleLine + "\r\narea=1\r\n";

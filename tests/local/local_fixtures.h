@@ -42,9 +42,6 @@ std::string BuildPackage(const std::string& tree, const TreeFiles& files, const 
 void WritePackageOfZip(const std::string& zipPath, const std::string& output,
                        const std::string& infoText = "Info");
 
-// A card folder: <root>Brindlemar/cfg.ini with the serial.
-void MakeCard(const std::string& root, const std::string& serial);
-
 // A language file whose section VER_INFO holds the title line as given (bytes).
 std::string LanguageFile(const std::string& titleLine);
 

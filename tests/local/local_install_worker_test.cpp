@@ -6,6 +6,7 @@
 #include "local/package_scan.h"
 #include "local/size_display.h"
 #include "local_fixtures.h"
+#include "support/card_folder.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +26,7 @@ class LocalInstallTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::MakeCard(card, "SN0001");
+        test::WriteCard(card, "SN0001");
         cards.AddExtraDrive(card);
         ASSERT_EQ(cards.DetectCards(), 1);
         ASSERT_EQ(test::BuildPackage(dir / "a",

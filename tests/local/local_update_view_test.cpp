@@ -7,6 +7,8 @@
 #include "app/messages.h"
 #include "app/qt_resources.h"
 #include "local_fixtures.h"
+#include "support/card_folder.h"
+#include "support/page_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/button_st.h"
 #include "../online/package_fixtures.h"
@@ -15,11 +17,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,43 +29,6 @@ namespace korvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A message box the page showed, as the user saw it.
-struct ShownBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers every message box the page opens with OK and remembers it.
-class BoxAnswerer : public QObject {
-public:
-    BoxAnswerer()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr) {
-                boxes.push_back({box->windowTitle(), box->text(), box->icon()});
-                box->accept();
-            }
-        });
-        timer_.start(20);
-    }
-
-    std::vector<ShownBox> boxes;
-
-private:
-    QTimer timer_;
-};
-
-void LoadEnglishLibrary()
-{
-    const char* binDir = std::getenv("KORVEX_TEST_BIN_DIR");
-    LanguageLibrary& library = GlobalData().languageLibrary;
-    library.RegisterLibraries(binDir != nullptr ? binDir : ".");
-    library.SetCurrentId(0x0409);
-    QVERIFY(library.LoadLanguage());
-}
 
 template <typename T> T* Control(QWidget* page, const char* name)
 {
@@ -102,7 +65,7 @@ private:
     void OpenPage(const std::string& cardRoot)
     {
         card = cardRoot;
-        test::MakeCard(card, "SN0001");
+        test::WriteCard(card, "SN0001");
         GlobalData().cardList = CardList();
         GlobalData().cardList.AddExtraDrive(card);
         QCOMPARE(GlobalData().cardList.DetectCards(), 1);
@@ -135,7 +98,7 @@ private:
     QListWidget* List() { return Control<QListWidget>(page, "packageList"); }
 
 private slots:
-    void initTestCase() { LoadEnglishLibrary(); }
+    void initTestCase() { QVERIFY(test::LoadBuiltLanguageLibrary()); }
 
     void init()
     {
@@ -224,16 +187,16 @@ private slots:
                 packageTexts << page->CurrentPackageText();
             }
         });
-        BoxAnswerer answerer;
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(InstallButton(), Qt::LeftButton);
         QVERIFY(page->Installing());
         QVERIFY(!InstallButton()->isEnabled());
         QVERIFY(!CloseButton()->isEnabled());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!answerer.boxes.empty(), 20000);
-        QCOMPARE(answerer.boxes.size(), std::size_t{1});
-        QCOMPARE(answerer.boxes[0].text, ResourceString(157));
-        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Information);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.Count() > 0, 20000);
+        QCOMPARE(answerer.Count(), 1);
+        QCOMPARE(answerer.LastText(), ResourceString(157));
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Information);
 
         QCOMPARE(packageTexts, QStringList({"a.zip", "b.zip", ""}));
         QCOMPARE(values.count(bar->maximum()), 2);
@@ -256,16 +219,16 @@ private slots:
         const std::string bytes = test::ReadFile(broken);
         test::WriteFile(broken, bytes.substr(0, bytes.size() - 30));
 
-        BoxAnswerer answerer;
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(InstallButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!answerer.boxes.empty(), 20000);
-        const ShownBox& box = answerer.boxes[0];
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QVERIFY(box.text.startsWith(ResourceString(157)));
-        QVERIFY(box.text.contains(ResourceString(1132).arg(1)));
-        QVERIFY2(box.text.contains("b.zip: The package is not a readable zip archive."),
-                 qPrintable(box.text));
-        QVERIFY(!box.text.contains("a.zip"));
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.Count() > 0, 20000);
+        const QString text = answerer.LastText();
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Warning);
+        QVERIFY(text.startsWith(ResourceString(157)));
+        QVERIFY(text.contains(ResourceString(1132).arg(1)));
+        QVERIFY2(text.contains("b.zip: The package is not a readable zip archive."),
+                 qPrintable(text));
+        QVERIFY(!text.contains("a.zip"));
     }
 
     void NothingCheckedShowsText154()
@@ -277,12 +240,12 @@ private slots:
         QCOMPARE(List()->item(0)->checkState(), Qt::Unchecked);
         QCOMPARE(page->SelectedTotalText(), QString("0 KB"));
 
-        BoxAnswerer answerer;
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(InstallButton(), Qt::LeftButton);
-        QTRY_VERIFY(!answerer.boxes.empty());
-        QCOMPARE(answerer.boxes[0].text, ResourceString(154));
-        QCOMPARE(answerer.boxes[0].title, QString("Error"));
-        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
+        QTRY_VERIFY(answerer.Count() > 0);
+        QCOMPARE(answerer.LastText(), ResourceString(154));
+        QCOMPARE(answerer.LastTitle(), QString("Error"));
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Critical);
         QVERIFY(!page->Installing());
         QVERIFY(InstallButton()->isEnabled());
     }
@@ -299,11 +262,11 @@ private slots:
         ScanFolder(packages);
         QCOMPARE(page->RemainingText(), ResourceString(1130));
 
-        BoxAnswerer answerer;
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(InstallButton(), Qt::LeftButton);
-        QTRY_VERIFY(!answerer.boxes.empty());
-        QCOMPARE(answerer.boxes[0].text, ResourceString(1130));
-        QCOMPARE(answerer.boxes[0].title, QString("Error"));
+        QTRY_VERIFY(answerer.Count() > 0);
+        QCOMPARE(answerer.LastText(), ResourceString(1130));
+        QCOMPARE(answerer.LastTitle(), QString("Error"));
         QVERIFY(!page->Installing());
         QVERIFY(!fs::exists(small + "Brindlemar/Vehicles"));
 
@@ -320,12 +283,12 @@ private slots:
         OpenPage(*dir / "card/");
         ScanFolder(packages);
 
-        BoxAnswerer answerer;
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(InstallButton(), Qt::LeftButton);
         QVERIFY(page->Installing());
         // A card change while the run is busy leaves the install button disabled, and another
         // folder chosen meanwhile does not change what the run installs.
-        test::MakeCard(*dir / "card2/", "SN0002");
+        test::WriteCard(*dir / "card2/", "SN0002");
         GlobalData().cardList.AddExtraDrive(*dir / "card2/");
         page->Target().Post(WM_CARD_CHANGED, kCardArrived, 0);
         QTRY_COMPARE(Control<QComboBox>(page, "deviceSelector")->count(), 2);
@@ -339,10 +302,10 @@ private slots:
         ScanFolder(other);
         QCOMPARE(List()->count(), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!answerer.boxes.empty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.Count() > 0, 20000);
         QTest::qWait(200);
-        QCOMPARE(answerer.boxes.size(), std::size_t{1});
-        QCOMPARE(answerer.boxes[0].text, ResourceString(157));
+        QCOMPARE(answerer.Count(), 1);
+        QCOMPARE(answerer.LastText(), ResourceString(157));
         QVERIFY(fs::exists(card + "Brindlemar/Vehicles/a/x.bin"));
         QVERIFY(fs::exists(card + "Brindlemar/Vehicles/b/x.bin"));
         QVERIFY(!fs::exists(card + "Brindlemar/Vehicles/c"));
@@ -353,7 +316,7 @@ private slots:
     {
         Package("a", "alpha", {{"Vehicles/a/x.bin", "a"}});
         OpenPage(*dir / "card/");
-        test::MakeCard(*dir / "card2/", "SN0002");
+        test::WriteCard(*dir / "card2/", "SN0002");
         GlobalData().cardList.AddExtraDrive(*dir / "card2/");
         page->Target().Post(WM_CARD_CHANGED, kCardArrived, 0);
         auto* selector = Control<QComboBox>(page, "deviceSelector");
@@ -381,7 +344,7 @@ private slots:
         QCOMPARE(page->RemainingText(), QString("---"));
         QVERIFY(GlobalData().selectedSerial.empty());
 
-        test::MakeCard(card, "SN0003");
+        test::WriteCard(card, "SN0003");
         page->Target().Post(WM_CARD_CHANGED, kCardArrived, 0);
         QTRY_VERIFY(page->pageMessage.isEmpty());
         QVERIFY(!InstallButton()->isHidden());
