@@ -167,6 +167,32 @@ private slots:
         QTRY_COMPARE(GlobalData().swallowNextClick, 0);
     }
 
+    void LocalButtonOpensTheLocalPageInPlaceOfTheStartPage()
+    {
+        test::TempDir temp;
+        AddCard(temp, "card", "KX0000000008");
+        GlobalData().cardList.DetectCards();
+
+        CMainFrame frame;
+        auto* page = new CCheckTypeView(&frame);
+        frame.SetActiveView(page);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+
+        QTest::mouseClick(page->findChild<CButtonST*>("button2227"), Qt::LeftButton);
+
+        auto* local = frame.findChild<CParentView*>("page2126");
+        QVERIFY(local != nullptr);
+        QCOMPARE(frame.ActiveView(), local);
+        QVERIFY(local->isVisible() && local->isEnabled());
+        QVERIFY(page->isHidden());
+        QTRY_VERIFY(local->hasFocus());
+        QCOMPARE(GlobalData().swallowNextClick, 0);
+        QCOMPARE(local->findChild<QComboBox*>("deviceSelector")->currentText(),
+                 QString("KX0000000008"));
+    }
+
     void ClosingTheStartPageClosesTheFrame()
     {
         CMainFrame frame;
