@@ -57,6 +57,16 @@ private:
         return nullptr;
     }
 
+    // The start page as the active page of the shown, activated frame.
+    CCheckTypeView* ShowStartPage(CMainFrame& frame)
+    {
+        auto* page = new CCheckTypeView(&frame);
+        frame.SetActiveView(page);
+        frame.show();
+        frame.activateWindow();
+        return page;
+    }
+
     // Makes the folder a card that every discovery from now on finds.
     std::string AddCard(const test::TempDir& temp, const std::string& name,
                         const std::string& serial)
@@ -146,10 +156,7 @@ private slots:
         GlobalData().cardList.DetectCards();
 
         CMainFrame frame;
-        auto* page = new CCheckTypeView(&frame);
-        frame.SetActiveView(page);
-        frame.show();
-        frame.activateWindow();
+        CCheckTypeView* page = ShowStartPage(frame);
         QVERIFY(QTest::qWaitForWindowActive(&frame));
 
         QTest::mouseClick(page->findChild<CButtonST*>("button2228"), Qt::LeftButton);
@@ -174,10 +181,7 @@ private slots:
         GlobalData().cardList.DetectCards();
 
         CMainFrame frame;
-        auto* page = new CCheckTypeView(&frame);
-        frame.SetActiveView(page);
-        frame.show();
-        frame.activateWindow();
+        CCheckTypeView* page = ShowStartPage(frame);
         QVERIFY(QTest::qWaitForWindowActive(&frame));
 
         QTest::mouseClick(page->findChild<CButtonST*>("button2227"), Qt::LeftButton);
