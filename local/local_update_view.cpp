@@ -60,8 +60,9 @@ const FixedText kFixedTexts[] = {
     {152, TextRect(54, 314, 314, 352), FontSize::Size13, Layout::Wrapped},
     {153, TextRect(54, 354, 314, 412), FontSize::Size13, Layout::Wrapped},
     {1104, TextRect(20, 404, 300, 424), FontSize::Size13, Layout::Wrapped},
-    // Beside the progress bar, on the dark band along the bottom: drawn white to be read.
-    {139, TextRect(20, 480, 100, 500), FontSize::Size14, Layout::Right, true},
+    // Beside the progress bar, on the dark band along the bottom: drawn white to be read, and
+    // ending a few pixels short of the bar so that it does not touch its border.
+    {139, TextRect(20, 480, 96, 500), FontSize::Size14, Layout::Right, true},
     {133, TextRect(322, 50, 482, 66), FontSize::Size14, Layout::Left},
     {142, TextRect(322, 107, 462, 123), FontSize::Size14, Layout::Left},
     {134, TextRect(322, 162, 462, 178), FontSize::Size14, Layout::Left},
@@ -491,9 +492,10 @@ void CLocalUpdateView::OnDraw(QPainter& painter)
     painter.setFont(font13);
     painter.setPen(Qt::black);
     const int valueFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    painter.drawText(TextRect(180, 127, 240, 143), valueFlags, infoText_);
-    painter.drawText(TextRect(180, 147, 240, 163), valueFlags, selectedTotalText_);
-    // The space left may run on to the right, up to the label of the list.
+    // The values may run on to the right up to the column of the list: a total of 100 MB or
+    // more does not fit in the 60 pixels beside its label.
+    painter.drawText(TextRect(180, 127, 320, 143), valueFlags, infoText_);
+    painter.drawText(TextRect(180, 147, 320, 163), valueFlags, selectedTotalText_);
     painter.setPen(notEnoughSpace_ ? QColor(Qt::red) : QColor(Qt::black));
     painter.drawText(TextRect(180, 167, 320, 183), valueFlags, remainingText_);
 

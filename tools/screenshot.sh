@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the program's pages in a real X window (Xvfb), in English and Chinese, so
 # that a person can look at them: the start page without and with a card, the deletion page
-# with a row checked, its confirmation question, and the page after the deletion.
+# with a row checked, its confirmation question, and the page after the deletion; the local-update
+# page with a folder of packages, while installing, and its final message.
 #
 # Usage: tools/screenshot.sh [--build DIR] [--out DIR] [--card DIR]
 #   --build DIR  build folder holding korvex-updater and its .plx files (default: build)
@@ -24,10 +25,12 @@ while [ $# -gt 0 ]; do
 done
 out=${out:-$build/screenshots}
 program=$build/korvex-updater
+make_package=$build/tools/make_package/korvex-make-package
 for tool in Xvfb xdpyinfo xdotool import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/install-deps.sh" >&2; exit 1; }
 done
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }
+[ -x "$make_package" ] || { echo "no package builder at $make_package: build first" >&2; exit 1; }
 mkdir -p "$out"
 
 work=$(mktemp -d)
@@ -70,6 +73,29 @@ write_demo_card() {
             >"$root/Brindlemar/Vehicles/$make/$version/cfg_${language,,}.ini"
         printf 'data' >"$root/Brindlemar/Vehicles/$make/$version/TEXT_${language}.DAT"
     done
+}
+
+# A folder of packages for the local-update page: English titles, Chinese ones (in code page
+# 936) for a Chinese system, and one large package so that the install takes a moment.
+write_package_folder() {
+    local folder=$1 entry name english chinese size tree
+    mkdir -p "$folder"
+    while IFS='|' read -r name english chinese size; do
+        tree=$work/tree-$name
+        mkdir -p "$tree/Vehicles/$name/V10.20"
+        printf '[VER_INFO]\r\ntitle=%s\r\n' "$english" >"$tree/Vehicles/$name/V10.20/cfg_en.ini"
+        printf '[VER_INFO]\r\ntitle=%s\r\n' "$chinese" | iconv -f UTF-8 -t GBK \
+            >"$tree/Vehicles/$name/V10.20/cfg_CN.ini"
+        head -c "$size" /dev/urandom >"$tree/Vehicles/$name/V10.20/diag.bin"
+        "$make_package" --tree "$tree" --code en --info "V10.20" \
+            -o "$folder/${name}_V10.20_EN.zip"
+        rm -rf "$tree"
+    done <<'LIST'
+Aurelia|Aurelia V10.20|奥瑞莉亚 V10.20|800000
+Borealis|Borealis V3.10 with a long title that runs on and on|北极光 V3.10|300000
+Cordova|Cordova V1.05|科尔多瓦 V1.05|120000000
+Meridian|Meridian V7.00|子午线 V7.00|2400000
+LIST
 }
 
 frame_x=0
@@ -138,5 +164,23 @@ for language in en zh; do
     xdotool key Return # Yes, the question's default answer
     sleep 1.5
     capture "deletion-done-$language"
+    stop_program
+
+    packages=$work/packages-$language
+    write_package_folder "$packages"
+    start_program "$locale" --card "$card"
+    click 415 240 2   # the start page's local-update button
+    click 684 84 2    # browse
+    xdotool type --delay 20 "$packages"
+    xdotool key Return
+    sleep 2
+    click 347 200     # the first package's check box
+    click 450 214     # the second package's title
+    capture "local-$language"
+    click 195 452 0.5 # install
+    capture "local-installing-$language"
+    sleep 6
+    capture "local-done-$language"
+    xdotool key Return
     stop_program
 done

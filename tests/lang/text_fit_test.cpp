@@ -95,7 +95,7 @@ const Slot kSlots[] = {
     {152, 260, 40, 13, Layout::Wrapped},
     {153, 260, 58, 13, Layout::Wrapped},
     {1104, 280, 20, 13, Layout::OneLine},
-    {139, 80, 20, 14, Layout::OneLine},
+    {139, 76, 20, 14, Layout::OneLine},
     {1130, 140, 16, 13, Layout::OneLine}, // beside 145, up to the label of the list
     {1131, 600, 20, 14, Layout::OneLine}, // the status line, with the count after it
     // deletion page

@@ -138,6 +138,17 @@ private slots:
         QCOMPARE(QString::fromStdString(GlobalData().selectedSerial), QString("SN0001"));
         QCOMPARE(page->SelectedTotalText(), QString("0 KB"));
         QVERIFY(page->pageMessage.isEmpty());
+
+        // The progress label sits on the dark band at the bottom, so it is drawn white.
+        const QImage image = page->grab().toImage();
+        int whitePixels = 0;
+        for (int y = 480; y < 500; ++y) {
+            for (int x = 20; x < 100; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                whitePixels += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+            }
+        }
+        QVERIFY(whitePixels > 20);
     }
 
     void ScanListsTheTitlesCheckedAndSorted()
