@@ -48,6 +48,17 @@ std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
     return std::nullopt;
 }
 
+std::optional<CardInfo> CliContext::ChooseWritableCard(const std::string& serial)
+{
+    auto card = ChooseCard(serial);
+    if (card && card->readOnly) {
+        ReportError("the memory card at " + card->drive +
+                    " is read-only: nothing can be written to it; nothing was changed");
+        return std::nullopt;
+    }
+    return card;
+}
+
 void CliContext::SelectCard(const CardInfo& card)
 {
     data_.selectedSerial = card.serial;

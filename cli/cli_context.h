@@ -33,6 +33,10 @@ public:
     // is empty. Reports on stderr and returns nothing when there is no such card.
     std::optional<CardInfo> ChooseCard(const std::string& serial);
 
+    // As ChooseCard, for commands that write: a read-only card is reported and refused
+    // before anything is written.
+    std::optional<CardInfo> ChooseWritableCard(const std::string& serial);
+
     // Makes the card the selected one and reads its inventory and device settings.
     void SelectCard(const CardInfo& card);
 

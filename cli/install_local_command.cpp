@@ -98,13 +98,8 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
         ReportError("the folder " + options.folder + " holds no packages");
         return kExitFailure;
     }
-    const auto card = context.ChooseCard(options.serial);
+    const auto card = context.ChooseWritableCard(options.serial);
     if (!card) {
-        return kExitFailure;
-    }
-    if (card->readOnly) {
-        ReportError("the memory card at " + card->drive +
-                    " is read-only: nothing can be installed on it; nothing was changed");
         return kExitFailure;
     }
     std::printf("Packages for the card %s at %s:\n", card->serial.c_str(), card->drive.c_str());

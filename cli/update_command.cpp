@@ -333,13 +333,8 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     if (const int status = CheckCredentials(context, options); status != kExitSuccess) {
         return status;
     }
-    const auto card = context.ChooseCard(options.serial);
+    const auto card = context.ChooseWritableCard(options.serial);
     if (!card) {
-        return kExitFailure;
-    }
-    if (card->readOnly) {
-        ReportError("the memory card at " + card->drive +
-                    " is read-only: nothing can be installed on it; nothing was changed");
         return kExitFailure;
     }
     context.SelectCard(*card);
