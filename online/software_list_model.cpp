@@ -32,13 +32,17 @@ int SoftwareListModel::AddOrMergeRow(std::string_view name, std::string_view lan
     if (name.empty() || language.empty()) {
         return -1;
     }
-    SoftwareRow fresh{Lower(name), std::string(language), std::string(installed),
-                      std::string(offered), std::string(status)};
+    SoftwareRow fresh{Lower(name),
+                      std::string(language),
+                      std::string(installed),
+                      std::string(offered),
+                      std::string(status),
+                      offered.empty() ? std::string() : std::string(name)};
     if (fresh.name == kUpdateShowName) {
         if (!installed.empty()) {
             return InsertRow(0, std::move(fresh));
         }
-        return MergeIntoUpdateShowRow(language, offered);
+        return MergeIntoUpdateShowRow(name, language, offered);
     }
 
     for (std::size_t index = 1; index < rows_.size(); ++index) {
@@ -53,6 +57,7 @@ int SoftwareListModel::AddOrMergeRow(std::string_view name, std::string_view lan
             row.installed = std::max(row.installed, fresh.installed);
         } else if (!offered.empty() && fresh.offered > row.installed) {
             row.offered = fresh.offered;
+            row.offeredName = fresh.offeredName;
         }
         return static_cast<int>(index);
     }
@@ -67,13 +72,15 @@ int SoftwareListModel::InsertRow(std::size_t index, SoftwareRow row)
     return static_cast<int>(index);
 }
 
-int SoftwareListModel::MergeIntoUpdateShowRow(std::string_view language, std::string_view offered)
+int SoftwareListModel::MergeIntoUpdateShowRow(std::string_view name, std::string_view language,
+                                              std::string_view offered)
 {
     if (offered.empty() || rows_.empty() || rows_.front().name != kUpdateShowName ||
         rows_.front().language != language) {
         return -1;
     }
     rows_.front().offered = std::string(offered);
+    rows_.front().offeredName = std::string(name);
     return 0;
 }
 
@@ -117,7 +124,7 @@ int SoftwareListModel::BuildDownloadQueue(ItemQueue& pendingQueue,
             continue;
         }
         UpdateItem item;
-        item.name = row.name;
+        item.name = row.offeredName.empty() ? row.name : row.offeredName;
         item.version = row.offered;
         item.language = row.language;
         item.row = static_cast<std::int32_t>(index);
@@ -137,7 +144,8 @@ int SoftwareListModel::RequeueFailed(ItemQueue& failedQueue, ItemQueue& pendingQ
         if (AddOrMergeRow(item.name, item.language, {}, item.version, {}) < 0) {
             // The device's own software has a row only with an installed version; a retry of
             // it still needs one to show its status.
-            InsertRow(0, SoftwareRow{Lower(item.name), item.language, {}, item.version, {}});
+            InsertRow(
+                0, SoftwareRow{Lower(item.name), item.language, {}, item.version, {}, item.name});
         }
         items.push_back(item);
     }

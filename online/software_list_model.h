@@ -17,6 +17,9 @@ struct SoftwareRow {
     std::string installed; // version on the card
     std::string offered;   // newer version offered by the server; empty when there is none
     std::string status;    // download / install status text
+    // The make as the server spells it: package names and card folders use this spelling, and
+    // neither the server nor the card need compare names without regard to case.
+    std::string offeredName;
     bool checked = false;
     bool greyed = false; // nothing newer to offer: shown dimmed and never checked
 };
@@ -68,7 +71,8 @@ public:
 
 private:
     int InsertRow(std::size_t index, SoftwareRow row);
-    int MergeIntoUpdateShowRow(std::string_view language, std::string_view offered);
+    int MergeIntoUpdateShowRow(std::string_view name, std::string_view language,
+                               std::string_view offered);
     int FindRow(std::string_view name, std::string_view language, std::string_view offered) const;
 
     std::vector<SoftwareRow> rows_;

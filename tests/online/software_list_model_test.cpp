@@ -198,7 +198,7 @@ TEST(SoftwareListModelTest, QueuesCheckedNewerRowsWithTheirRows)
     }
     model.AddOrMergeRow("omega", "EN", "V1", "", "");
     ItemQueue pending;
-    for (const char* name : {"alpha", "beta", "TolvaDisplay", "zeta"}) {
+    for (const char* name : {"Alpha", "beta", "TolvaDisplay", "zeta"}) {
         pending.Push(Item(name, "V2", "EN"));
     }
     model.MergeServerList(pending);
@@ -210,7 +210,7 @@ TEST(SoftwareListModelTest, QueuesCheckedNewerRowsWithTheirRows)
     EXPECT_EQ(model.BuildDownloadQueue(pending, "Installed"), 1);
     const auto queued = Drain(pending);
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].name, "alpha");
+    EXPECT_EQ(queued[0].name, "Alpha"); // as the server spells it: the package's file name
     EXPECT_EQ(queued[0].version, "V2");
     EXPECT_EQ(queued[0].language, "EN");
     EXPECT_EQ(queued[0].row, 1);
