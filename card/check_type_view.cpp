@@ -11,6 +11,7 @@
 #include "app/qt_resources.h"
 #include "app/splash_window.h"
 #include "deletion/car_file_del_view.h"
+#include "online/net_update_view.h"
 #include "widgets/button_st.h"
 
 namespace korvex {
@@ -39,6 +40,7 @@ CCheckTypeView::CCheckTypeView(CMainFrame* frame) : CParentView(frame)
     onlineButton_ = CreateJobButton(kOnlineButton);
     localButton_ = CreateJobButton(kLocalButton);
     deleteButton_ = CreateJobButton(kDeleteButton);
+    connect(onlineButton_, &CButtonST::clicked, this, &CCheckTypeView::OpenOnlinePage);
     connect(deleteButton_, &CButtonST::clicked, this, &CCheckTypeView::OpenDeletionPage);
     // The card list built at start-up decides the first state; no discovery here.
     ApplyCardState();
@@ -92,6 +94,13 @@ void CCheckTypeView::OnDraw(QPainter& painter)
         painter.setPen(QColor(255, 0, 0));
         DrawCentredLine(painter, TextRect(200, 220, 600, 240), pageMessage);
     }
+}
+
+void CCheckTypeView::OpenOnlinePage()
+{
+    auto* page = new CNetUpdateView(Frame());
+    page->setObjectName(QStringLiteral("page%1").arg(kJobPageId));
+    OpenBehindSplash(page, [page] { page->RefreshPage(); });
 }
 
 void CCheckTypeView::OpenDeletionPage()
