@@ -11,6 +11,8 @@
 #include "platform/system_language.h"
 
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace korvex {
@@ -18,6 +20,49 @@ namespace korvex {
 namespace {
 
 constexpr std::uint32_t kTitleId = 129;
+
+// The Qt locale whose translations of Qt's own texts (message box buttons, file dialogs) match
+// a language library; empty for English and for languages without one.
+QString QtLocaleNameFor(platform::LangId language)
+{
+    switch (language) {
+    case 0x0804:
+        return QStringLiteral("zh_CN");
+    case 0x0404:
+        return QStringLiteral("zh_TW");
+    case 0x0C04:
+        return QStringLiteral("zh_HK");
+    case 0x0411:
+        return QStringLiteral("ja");
+    case 0x040C:
+        return QStringLiteral("fr");
+    case 0x0419:
+        return QStringLiteral("ru");
+    case 0x0407:
+        return QStringLiteral("de");
+    case 0x0405:
+        return QStringLiteral("cs");
+    case 0x0406:
+        return QStringLiteral("da");
+    case 0x0413:
+        return QStringLiteral("nl");
+    case 0x0401:
+    case 0x3801:
+        return QStringLiteral("ar");
+    case 0x0429:
+        return QStringLiteral("fa");
+    case 0x0410:
+        return QStringLiteral("it");
+    case 0x040A:
+        return QStringLiteral("es");
+    case 0x042A:
+        return QStringLiteral("vi");
+    case 0x0415:
+        return QStringLiteral("pl");
+    default:
+        return {};
+    }
+}
 
 AppOptions ParseCommandLine(const QApplication& app)
 {
@@ -86,6 +131,7 @@ bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
 
     const QString title = ResourceString(kTitleId);
     setApplicationDisplayName(title);
+    TranslateQtTexts(data.resourceLangId);
 
     instance_ = std::make_unique<SingleInstance>(QString::fromStdString(data.dataDir));
     if (!instance_->Claim()) {
@@ -111,6 +157,16 @@ bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
 
     WatchCards();
     return true;
+}
+
+void CUpdateKorvexApp::TranslateQtTexts(std::uint16_t language)
+{
+    const QString locale = QtLocaleNameFor(language);
+    if (!locale.isEmpty() &&
+        qtTranslator_.load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTranslator_);
+    }
 }
 
 void CUpdateKorvexApp::WatchCards()

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
+
+#include <cstdint>
 
 #include <memory>
 
@@ -38,8 +41,11 @@ public:
 private:
     // False when the program must end at once; exitCode then says how.
     bool InitInstance(const AppOptions& options, int& exitCode);
+    // Shows Qt's own texts in the language of the loaded language library.
+    void TranslateQtTexts(std::uint16_t language);
     void WatchCards();
 
+    QTranslator qtTranslator_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<platform::MountWatcher> watcher_;

@@ -12,6 +12,7 @@
 #include "app/splash_window.h"
 #include "deletion/car_file_del_view.h"
 #include "local/local_update_view.h"
+#include "online/net_update_view.h"
 #include "widgets/button_st.h"
 
 namespace korvex {
@@ -40,6 +41,7 @@ CCheckTypeView::CCheckTypeView(CMainFrame* frame) : CParentView(frame)
     onlineButton_ = CreateJobButton(kOnlineButton);
     localButton_ = CreateJobButton(kLocalButton);
     deleteButton_ = CreateJobButton(kDeleteButton);
+    connect(onlineButton_, &CButtonST::clicked, this, &CCheckTypeView::OpenOnlinePage);
     connect(localButton_, &CButtonST::clicked, this, &CCheckTypeView::OpenLocalPage);
     connect(deleteButton_, &CButtonST::clicked, this, &CCheckTypeView::OpenDeletionPage);
     // The card list built at start-up decides the first state; no discovery here.
@@ -94,6 +96,13 @@ void CCheckTypeView::OnDraw(QPainter& painter)
         painter.setPen(QColor(255, 0, 0));
         DrawCentredLine(painter, TextRect(200, 220, 600, 240), pageMessage);
     }
+}
+
+void CCheckTypeView::OpenOnlinePage()
+{
+    auto* page = new CNetUpdateView(Frame());
+    page->setObjectName(QStringLiteral("page%1").arg(kJobPageId));
+    OpenBehindSplash(page, [page] { page->RefreshPage(); });
 }
 
 void CCheckTypeView::OpenLocalPage()

@@ -38,6 +38,7 @@ private:
     // Buttons and message for the current card list; with a card, its first card becomes the
     // one the pages work on.
     void ApplyCardState();
+    void OpenOnlinePage();
     void OpenLocalPage();
     void OpenDeletionPage();
 

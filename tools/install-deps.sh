@@ -9,7 +9,7 @@ packages=(
     # engine libraries
     zlib1g-dev libcurl4-openssl-dev
     # pages and widgets
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     # tools: reference update server, package builder, option parsing, images of the
     # language libraries
     libmicrohttpd-dev libzip-dev libcli11-dev qt6-svg-dev

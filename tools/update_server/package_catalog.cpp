@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/code_page.h"
+
 namespace korvex::server {
 
 namespace {
@@ -70,9 +72,11 @@ std::string PackageCatalog::SoftwareList() const
 
 std::optional<std::string> PackageCatalog::PathOf(const std::string& fileName) const
 {
+    // Package names ignore letter case, as file names do on the servers this one stands for;
+    // clients ask for the make in lower case.
     for (const auto& entry : Entries()) {
-        if (entry.fileName == fileName) {
-            return (std::filesystem::path(folder_) / fileName).string();
+        if (platform::EqualsIgnoreAsciiCase(entry.fileName, fileName)) {
+            return (std::filesystem::path(folder_) / entry.fileName).string();
         }
     }
     return std::nullopt;

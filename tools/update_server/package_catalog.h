@@ -27,8 +27,8 @@ public:
     // The software list: "name,version,language;" for every entry.
     std::string SoftwareList() const;
 
-    // The path of the package with exactly this file name; nothing for any other name, so a
-    // request can never reach a file outside the catalog.
+    // The path of the catalog's package with this file name, ignoring ASCII letter case;
+    // nothing for any other name, so a request can never reach a file outside the catalog.
     std::optional<std::string> PathOf(const std::string& fileName) const;
 
 private:

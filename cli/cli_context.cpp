@@ -1,0 +1,88 @@
+#include "cli/cli_context.h"
+
+#include "card/device_settings.h"
+#include "card/init_global_data.h"
+#include "card/inventory.h"
+#include "platform/system_language.h"
+
+#include <array>
+#include <cstdio>
+#include <iostream>
+
+namespace korvex::cli {
+
+CliContext::CliContext(const GlobalOptions& options)
+{
+    const StartupOptions startup{{}, options.dataDir, options.server, options.cards};
+    if (!InitGlobalData(data_, startup, platform::CurrentLanguageSettings())) {
+        // Without a language library the program still works, with English texts; the
+        // initialisation stopped before it looked for cards, so that is done here.
+        for (const auto& folder : options.cards) {
+            data_.cardList.AddExtraDrive(folder);
+        }
+        data_.cardList.DetectCards();
+    }
+}
+
+std::string CliContext::Text(std::uint32_t id, std::string_view fallback) const
+{
+    std::string text = data_.languageLibrary.String(id);
+    return text.empty() ? std::string(fallback) : text;
+}
+
+std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
+{
+    if (data_.cardList.Count() == 0) {
+        ReportError(Text(170, "No device memory card found."));
+        return std::nullopt;
+    }
+    if (serial.empty()) {
+        return data_.cardList.At(0);
+    }
+    for (const CardInfo& card : data_.cardList.Cards()) {
+        if (card.serial == serial) {
+            return card;
+        }
+    }
+    ReportError("no memory card has the serial number \"" + serial + "\"");
+    return std::nullopt;
+}
+
+std::optional<CardInfo> CliContext::ChooseWritableCard(const std::string& serial)
+{
+    auto card = ChooseCard(serial);
+    if (card && card->readOnly) {
+        ReportError("the memory card at " + card->drive +
+                    " is read-only: nothing can be written to it; nothing was changed");
+        return std::nullopt;
+    }
+    return card;
+}
+
+void CliContext::SelectCard(const CardInfo& card)
+{
+    data_.selectedSerial = card.serial;
+    RefreshInventory(data_, card.serial);
+    ReadDeviceSettings(data_);
+}
+
+void ReportError(std::string_view message)
+{
+    std::cerr << "korvex-cli: " << message << '\n';
+}
+
+std::string HumanSize(std::uint64_t bytes)
+{
+    static constexpr std::array<const char*, 5> kUnits{"B", "KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000.0 && unit + 1 < kUnits.size()) {
+        value /= 1000.0;
+        ++unit;
+    }
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), unit == 0 ? "%.0f %s" : "%.1f %s", value, kUnits[unit]);
+    return text.data();
+}
+
+} // namespace korvex::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/global_data.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex::cli {
+
+// The options every subcommand shares.
+struct GlobalOptions {
+    std::vector<std::string> cards; // folders that count as memory cards
+    std::string dataDir;            // working files; empty: the user's data folder
+    std::string server;             // update server "host:port"; empty: the built-in host
+};
+
+// The engine's shared state as a command sees it: the language library for texts, the
+// detected cards and the folders. Owned by the command, not process-wide.
+class CliContext {
+public:
+    explicit CliContext(const GlobalOptions& options);
+
+    CGlobalData& Data() { return data_; }
+
+    // The text with the id from the loaded language library, or `fallback` when no library
+    // is loaded or it has no such text.
+    std::string Text(std::uint32_t id, std::string_view fallback) const;
+
+    // The card a command works on: the one with the serial, or the first card when serial
+    // is empty. Reports on stderr and returns nothing when there is no such card.
+    std::optional<CardInfo> ChooseCard(const std::string& serial);
+
+    // As ChooseCard, for commands that write: a read-only card is reported and refused
+    // before anything is written.
+    std::optional<CardInfo> ChooseWritableCard(const std::string& serial);
+
+    // Makes the card the selected one and reads its inventory and device settings.
+    void SelectCard(const CardInfo& card);
+
+private:
+    CGlobalData data_;
+};
+
+// Writes "korvex-cli: <message>" and a line end to stderr.
+void ReportError(std::string_view message);
+
+// "12.3 MB" style size for people.
+std::string HumanSize(std::uint64_t bytes);
+
+} // namespace korvex::cli

@@ -1,0 +1,98 @@
+// `delete`: delete one language of one installed version from the card.
+
+#include "card/card_layout.h"
+#include "cli/commands.h"
+#include "cli/confirm.h"
+#include "cli/exit_status.h"
+#include "deletion/language_files.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korvex::cli {
+
+namespace {
+
+// The display unit's own software is never deleted.
+constexpr std::string_view kDisplaySoftware = "TolvaDisplay";
+
+// True when the inventory lists the language in that version of the make, as the deletion
+// page's rows do: the make compared ignoring case, version and language exactly.
+bool IsInstalled(const std::vector<InstalledMake>& makes, const DeleteOptions& wanted)
+{
+    for (const InstalledMake& make : makes) {
+        if (!platform::EqualsIgnoreAsciiCase(make.makeName, wanted.make)) {
+            continue;
+        }
+        const auto version = make.versionLanguages.find(wanted.version);
+        if (version != make.versionLanguages.end() &&
+            std::find(version->second.begin(), version->second.end(), wanted.language) !=
+                version->second.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The language files still in the folder after a deletion (files that could not go).
+int RemainingLanguageFiles(const std::string& versionFolder, const std::string& language)
+{
+    std::vector<platform::FolderEntry> entries;
+    platform::ListFolder(versionFolder, entries);
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
+        return !entry.isDirectory && !entry.name.starts_with('.') &&
+               IsLanguageFile(entry.name, language);
+    }));
+}
+
+} // namespace
+
+int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
+{
+    DeleteOptions wanted = options;
+    wanted.language = platform::AsciiUpper(options.language); // codes are upper case on cards
+    if (platform::EqualsIgnoreAsciiCase(wanted.make, kDisplaySoftware)) {
+        ReportError("the display unit's software cannot be deleted");
+        return kExitUsage;
+    }
+    const auto card = context.ChooseCard(options.serial);
+    if (!card) {
+        return kExitFailure;
+    }
+    context.SelectCard(*card);
+    const std::string label = wanted.make + " " + wanted.version + " " + wanted.language;
+    if (!IsInstalled(context.Data().installedMakes, wanted)) {
+        ReportError(label + " is not installed on the card at " + card->drive);
+        return kExitFailure;
+    }
+    if (card->readOnly) {
+        ReportError("the memory card at " + card->drive +
+                    " is read-only: nothing can be deleted; nothing was changed");
+        return kExitFailure;
+    }
+    const Confirmation confirmation = Confirm(
+        context.Text(208, "Delete the checked software from the memory card?") + " (" + label + ")",
+        options.assumeYes);
+    if (confirmation != Confirmation::Yes) {
+        return RefusalStatus(confirmation);
+    }
+
+    const std::string makeFolder = JoinIgnoringCase(VehiclesFolder(card->drive), wanted.make) + "/";
+    const std::string versionFolder = JoinIgnoringCase(makeFolder, wanted.version) + "/";
+    if (!DeleteLanguageFiles(versionFolder, wanted.language)) {
+        ReportError(context.Text(209, "A software folder could not be read.") + " (" +
+                    versionFolder + ")");
+        return kExitFailure;
+    }
+    if (const int left = RemainingLanguageFiles(versionFolder, wanted.language); left > 0) {
+        ReportError(label + ": " + std::to_string(left) + " file(s) could not be deleted");
+        return kExitFailure;
+    }
+    std::printf("%s%s\n%s\n", label.c_str(), context.Text(219, " deleted.").c_str(),
+                context.Text(210, "Deletion finished.").c_str());
+    return kExitSuccess;
+}
+
+} // namespace korvex::cli

@@ -1,0 +1,121 @@
+// `install-local`: install the packages of a folder onto the card.
+
+#include "card/card_layout.h"
+#include "cli/commands.h"
+#include "cli/confirm.h"
+#include "cli/exit_status.h"
+#include "cli/interrupt.h"
+#include "cli/progress_display.h"
+#include "online/install_package.h"
+#include "online/package_header.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace korvex::cli {
+
+namespace {
+
+// The package files of the folder in name order: "*.zip" in any letter case with a valid
+// package header. Other zip files are named and left out. Nothing when the folder cannot be
+// listed.
+std::optional<std::vector<std::string>> PackagesIn(std::string folder)
+{
+    if (!folder.ends_with('/')) {
+        folder += '/';
+    }
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(folder, entries)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> packages;
+    for (const platform::FolderEntry& entry : entries) {
+        if (entry.isDirectory || !platform::AsciiLower(entry.name).ends_with(".zip")) {
+            continue;
+        }
+        if (ReadPackageHeader(folder + entry.name)) {
+            packages.push_back(folder + entry.name);
+        } else {
+            std::printf("Skipping %s: not a package (no valid package header).\n",
+                        entry.name.c_str());
+        }
+    }
+    std::sort(packages.begin(), packages.end());
+    return packages;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// Installs each package in turn; returns how many failed.
+int InstallAll(const CliContext& context, const std::vector<std::string>& packages,
+               const CardInfo& card)
+{
+    ProgressDisplay display;
+    int failures = 0;
+    for (const std::string& package : packages) {
+        const std::string name = FileNameOf(package);
+        if (Interrupted()) {
+            ReportError(name + " was not installed: interrupted");
+            ++failures;
+            continue;
+        }
+        display.Begin(name, "installing");
+        std::uint64_t copied = 0;
+        InstallResult result;
+        const bool installed = InstallPackage(
+            [&display, &copied](std::uint32_t bytes) {
+                copied += bytes;
+                display.SetDone(copied);
+            },
+            package, ProductFolder(card.drive), card.serial, &result);
+        if (installed) {
+            display.Event(name + ": " + context.Text(205, "Installed"));
+        } else {
+            ++failures;
+            display.Event(name + ": " + context.Text(217, "Error"));
+            ReportError(name + " was not installed: " + result.reason);
+        }
+    }
+    return failures;
+}
+
+} // namespace
+
+int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& options)
+{
+    const auto packages = PackagesIn(options.folder);
+    if (!packages) {
+        ReportError("cannot read the folder " + options.folder);
+        return kExitFailure;
+    }
+    if (packages->empty()) {
+        ReportError("the folder " + options.folder + " holds no packages");
+        return kExitFailure;
+    }
+    const auto card = context.ChooseWritableCard(options.serial);
+    if (!card) {
+        return kExitFailure;
+    }
+    std::printf("Packages for the card %s at %s:\n", card->serial.c_str(), card->drive.c_str());
+    for (const std::string& package : *packages) {
+        std::printf("  %s\n", FileNameOf(package).c_str());
+    }
+    const Confirmation confirmation =
+        Confirm("Install " + std::to_string(packages->size()) + " package(s)?", options.assumeYes);
+    if (confirmation != Confirmation::Yes) {
+        return RefusalStatus(confirmation);
+    }
+    CatchInterrupts();
+    const int failures = InstallAll(context, *packages, *card);
+    std::printf("%zu of %zu installed.\n", packages->size() - static_cast<std::size_t>(failures),
+                packages->size());
+    return failures == 0 ? kExitSuccess : kExitFailure;
+}
+
+} // namespace korvex::cli

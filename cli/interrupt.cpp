@@ -1,0 +1,32 @@
+#include "cli/interrupt.h"
+
+#include <csignal>
+
+namespace korvex::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+void CatchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted()
+{
+    return interrupted != 0;
+}
+
+} // namespace korvex::cli

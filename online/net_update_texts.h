@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvex::net_update_text {
+
+// Ids of the language library texts the online update page shows.
+inline constexpr std::uint32_t kNoDevice = 170;
+inline constexpr std::uint32_t kUserMissing = 172;
+inline constexpr std::uint32_t kPasswordTooShort = 173;
+inline constexpr std::uint32_t kNoNetwork = 187;
+inline constexpr std::uint32_t kServerUnreachable = 189;
+inline constexpr std::uint32_t kLoginRefused = 191;
+inline constexpr std::uint32_t kLoginAccepted = 192;
+inline constexpr std::uint32_t kRequestFailed = 193;
+inline constexpr std::uint32_t kListReceived = 194;
+inline constexpr std::uint32_t kSigningIn = 198;
+inline constexpr std::uint32_t kRequestingList = 200;
+inline constexpr std::uint32_t kStatusFetching = 202;
+inline constexpr std::uint32_t kStatusReceived = 203;
+inline constexpr std::uint32_t kStatusInstalling = 204;
+inline constexpr std::uint32_t kStatusInstalled = 205;
+inline constexpr std::uint32_t kStatusFailed = 212;
+inline constexpr std::uint32_t kFetching = 213;
+inline constexpr std::uint32_t kPackage = 214;
+inline constexpr std::uint32_t kReceived = 215;
+inline constexpr std::uint32_t kSpeed = 216;
+inline constexpr std::uint32_t kStatusNotInstalled = 217;
+inline constexpr std::uint32_t kUpdateFinished = 218;
+inline constexpr std::uint32_t kCloseDuringUpdate = 220;
+inline constexpr std::uint32_t kRetryQuestion = 221;
+inline constexpr std::uint32_t kBeingInstalled = 222;
+inline constexpr std::uint32_t kQueuedCount = 225;
+inline constexpr std::uint32_t kInstalledCount = 226;
+inline constexpr std::uint32_t kFinalMessage = 157;
+inline constexpr std::uint32_t kCardRemovedDuringUpdate = 1140; // "%1": the card's serial
+
+} // namespace korvex::net_update_text

@@ -1,0 +1,231 @@
+#include "cli_fixture.h"
+#include "package_fixtures.h"
+#include "update_server_process.h"
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The record of installed packages: each file name in UTF-16 little-endian and CR LF.
+std::string RecordLine(const std::string& fileName)
+{
+    std::string line;
+    for (const char c : fileName) {
+        line += c;
+        line += '\0';
+    }
+    return line + "\r\n";
+}
+
+TEST_F(CliTest, UpdateInstallsWhatIsNewerAndThenFindsTheCardUpToDate)
+{
+    AddPackage("Arvena", "V10.10", "EN");
+    AddPackage("Calderon", "V3.00", "EN");
+    AddPackage("Arvena", "V10.01", "EN"); // older than the card's: not offered
+    UpdateServerProcess server(dir / "server", catalog);
+    ASSERT_TRUE(server.Started());
+
+    const CommandResult result = Cli(Update(server.Address()));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("V10.02"));
+    EXPECT_THAT(result.output, Not(HasSubstr("V10.01")));
+    EXPECT_THAT(result.output, Not(HasSubstr("\r"))) << "no redrawn line without a terminal";
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Arvena/V10.10/diag.bin"));
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/EN.DAT"));
+    EXPECT_EQ(ReadFile(data + "/DownLoad/UpdateInfo.txt"),
+              RecordLine("arvena_V10.10_EN.Zip") + RecordLine("calderon_V3.00_EN.Zip"));
+
+    const CommandResult again = Cli(Update(server.Address()));
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_THAT(again.output, HasSubstr("up to date"));
+
+    const CommandResult inventory = Cli({"inventory"});
+    EXPECT_EQ(inventory.exitCode, 0) << inventory.output;
+    EXPECT_THAT(inventory.output, HasSubstr("V10.10"));
+    EXPECT_THAT(inventory.output, HasSubstr("calderon"));
+}
+
+TEST_F(CliTest, UpdateOfNamedMakesLeavesTheOthers)
+{
+    AddPackage("Arvena", "V10.10", "EN");
+    AddPackage("Calderon", "V3.00", "EN");
+    UpdateServerProcess server(dir / "server", catalog);
+    ASSERT_TRUE(server.Started());
+
+    std::vector<std::string> arguments = Update(server.Address());
+    arguments.insert(arguments.end(), {"--make", "calderon"});
+    const CommandResult result = Cli(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));
+    EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+}
+
+TEST_F(CliTest, FailedSignInEndsWithStatusThreeAndSaysWhy)
+{
+    AddPackage("Arvena", "V10.10", "EN");
+    UpdateServerProcess server(dir / "server", catalog);
+    ASSERT_TRUE(server.Started());
+    struct Case {
+        std::string name;
+        std::string server;
+        std::string password;
+        std::string message;
+    };
+    // Port 1 on loopback: nothing listens there.
+    const Case cases[] = {
+        {"wrong password", server.Address(), "wrong-password", "refused"},
+        {"server down", "127.0.0.1:1", "secret99", "Cannot reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult result = Cli(Update(c.server, c.password));
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        EXPECT_THAT(result.output, HasSubstr(c.message));
+        EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+    }
+}
+
+TEST_F(CliTest, RefusedPackageEndsWithStatusOneNamingItWhileTheOthersInstall)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> serverArguments;
+        bool brokenHeader;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"server sends no package",
+         {"--fault", "arvena_V10.10_EN.Zip=wrong-magic"},
+         false,
+         "the download failed"},
+        {"package header broken", {}, true, "the package's header is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(catalog);
+        fs::remove_all(product + "/Vehicles/Calderon");
+        fs::remove_all(product + "/Vehicles/Arvena/V10.10");
+        fs::remove_all(data);
+        AddPackage("Arvena", "V10.10", "EN");
+        AddPackage("Calderon", "V3.00", "EN");
+        if (c.brokenHeader) {
+            // Keep the magic so the download passes; the checksum byte no longer fits.
+            const std::string path = catalog + "/Arvena_V10.10_EN.Zip";
+            std::string bytes = ReadFile(path);
+            bytes[10] = static_cast<char>(bytes[10] ^ 0x5A);
+            WriteFile(path, bytes);
+        }
+        UpdateServerProcess server(dir / "server", catalog, c.serverArguments);
+        ASSERT_TRUE(server.Started());
+
+        const CommandResult result = Cli(Update(server.Address()));
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("Arvena V10.10 EN was not installed: " + c.reason));
+        EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+        EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));
+    }
+}
+
+TEST_F(CliTest, ReadOnlyCardIsRefusedBeforeAnythingIsWritten)
+{
+    SmallVolume volume(dir / "ro-card", "1m");
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "needs the right to mount a small volume";
+    }
+    const std::string roProduct = dir / "ro-card/Brindlemar";
+    WriteFile(roProduct + "/cfg.ini", "[VERSION]\r\nSW=V01.00\r\nSN=KXREADONLY01\r\n");
+    WriteVehicle(roProduct, "Arvena", "V10.02", {"EN"});
+    ASSERT_TRUE(volume.MakeReadOnly());
+    AddPackage("Arvena", "V10.10", "EN");
+    fs::create_directories(dir / "local");
+    AddPackage("Calderon", "V3.00", "EN", dir / "local");
+    UpdateServerProcess server(dir / "server", catalog);
+    ASSERT_TRUE(server.Started());
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"--server", server.Address(), "update", "--serial", "KXREADONLY01", "--user", "tester",
+         "--password", "secret99", "--yes"},
+        {"install-local", dir / "local", "--serial", "KXREADONLY01", "--yes"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> arguments = {"--card", dir / "ro-card"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const CommandResult result = Cli(arguments);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("read-only"));
+        EXPECT_FALSE(fs::exists(roProduct + "/Vehicles/Arvena/V10.10"));
+        EXPECT_FALSE(fs::exists(roProduct + "/Vehicles/Calderon"));
+    }
+}
+
+TEST_F(CliTest, LocalUpdateInstallsThePackagesOfAFolderAndSkipsOtherZips)
+{
+    const std::string local = dir / "local";
+    fs::create_directories(local);
+    AddPackage("Arvena", "V10.10", "EN", local);
+    AddPackage("Dunmore", "V1.20", "EN", local);
+    WriteFile(local + "/notes.zip", "PK\x03\x04 not a package");
+
+    const CommandResult result = Cli({"install-local", local, "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("Skipping notes.zip"));
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Arvena/V10.10/diag.bin"));
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Dunmore/V1.20/EN.DAT"));
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Dunmore/V1.20/cfg_en.ini"));
+}
+
+TEST_F(CliTest, DeletionRemovesOneLanguageOnlyWithConsent)
+{
+    WriteVehicle(product, "Arvena", "V10.02", {"EN", "DE"});
+    const std::string version = product + "/Vehicles/Arvena/V10.02/";
+    WriteFile(version + "ROADEN.DAT", "English road data");
+    const std::vector<std::string> deletion = {"delete", "--make",     "ARVENA", "--version",
+                                               "V10.02", "--language", "en"};
+
+    const CommandResult unasked = Cli(deletion);
+    EXPECT_EQ(unasked.exitCode, 2) << unasked.output;
+    EXPECT_THAT(unasked.output, HasSubstr("--yes"));
+    EXPECT_TRUE(fs::exists(version + "ROADEN.DAT"));
+    EXPECT_TRUE(fs::exists(version + "cfg_en.ini"));
+
+    std::vector<std::string> confirmed = deletion;
+    confirmed.push_back("--yes");
+    const CommandResult result = Cli(confirmed);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(fs::exists(version + "ROADEN.DAT"));
+    EXPECT_FALSE(fs::exists(version + "cfg_en.ini"));
+    EXPECT_TRUE(fs::exists(version + "cfg_de.ini"));
+    EXPECT_TRUE(fs::exists(version + "diag.bin"));
+
+    const CommandResult gone = Cli(confirmed);
+    EXPECT_EQ(gone.exitCode, 1) << gone.output;
+    EXPECT_THAT(gone.output, HasSubstr("not installed"));
+}
+
+TEST_F(CliTest, UsageErrorsEndWithStatusTwo)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {},
+        {"no-such-command"},
+        {"update", "--password", "secret99"},
+        {"update", "--user", "tester", "--password", "short", "--yes"},
+        {"delete", "--make", "TolvaDisplay", "--version", "V1", "--language", "EN", "--yes"},
+    };
+    for (const auto& command : commands) {
+        const CommandResult result = Cli(command);
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(command) << result.output;
+    }
+    EXPECT_EQ(Cli({"update", "--help"}).exitCode, 0);
+    EXPECT_THAT(Cli({"update", "--help"}).output, HasSubstr("KORVEX_PASSWORD"));
+}
+
+} // namespace
+} // namespace korvex::test

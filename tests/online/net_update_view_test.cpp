@@ -1,0 +1,345 @@
+#include "online/net_update_view.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/global_data.h"
+#include "app/main_frame.h"
+#include "app/messages.h"
+#include "app/qt_resources.h"
+#include "support/card_folder.h"
+#include "support/page_test_support.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "update_server_process.h"
+#include "widgets/button_st.h"
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRunTimeoutMs = 30000;
+const char* const kSerial = "KX0000000001";
+
+// The online page with a record of the status column after every item report: the list is
+// rebuilt from the card when the run ends, so the statuses are read as they arrive.
+class ObservedPage : public CNetUpdateView {
+public:
+    using CNetUpdateView::CNetUpdateView;
+
+    std::map<QString, QString> lastStatus; // make name -> status text
+    int highestProgressMaximum = 0;
+    int highestProgressValue = 0;
+
+protected:
+    void OnMessage(const Message& message) override
+    {
+        CNetUpdateView::OnMessage(message);
+        if (message.id != WM_ITEM_STATUS) {
+            return;
+        }
+        const auto* list = findChild<QTreeWidget*>("softwareList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            if (!item->text(5).isEmpty()) {
+                lastStatus[item->text(1)] = item->text(5);
+            }
+        }
+        const auto* progress = findChild<QProgressBar*>("progressBar");
+        highestProgressMaximum = std::max(highestProgressMaximum, progress->maximum());
+        highestProgressValue = std::max(highestProgressValue, progress->value());
+    }
+};
+
+// name, installed, offered, checked of a row as the user sees it.
+struct Row {
+    QString name;
+    QString installed;
+    QString offered;
+    bool checked = false;
+    bool operator==(const Row&) const = default;
+};
+
+char* toString(const Row& row)
+{
+    return QTest::toString(row.name + " " + row.installed + " " + row.offered +
+                           (row.checked ? " checked" : " unchecked"));
+}
+
+} // namespace
+
+class NetUpdateViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::string Temp(const std::string& name) const { return (temp_->Path() / name).string(); }
+
+    // A package of one version of a make, built with the package builder into the catalog.
+    void AddPackage(const std::string& make, const std::string& version)
+    {
+        const std::string tree = Temp("trees/" + make + "_" + version + "/");
+        const std::string makeFolder = tree + "Vehicles/" + make + "/";
+        test::WriteFile(makeFolder + "ICON.BMP", "BM");
+        test::WriteFile(makeFolder + version + "/diag.bin", "diag " + make);
+        test::WriteFile(makeFolder + version + "/cfg_en.ini", "[VER_INFO]\r\narea=12\r\n");
+        const std::string config = Temp("package.cfg");
+        test::WriteFile(config, "[Config]\r\nRegion=EU\r\n");
+        const std::string tool = std::string(std::getenv("KORVEX_TEST_BIN_DIR")) +
+                                 "/tools/make_package/korvex-make-package";
+        const auto result =
+            test::RunCommand({tool, "--tree", tree, "--code", "EN", "--config", config, "--info",
+                              "Test", "-o", Temp("catalog/") + make + "_" + version + "_EN.Zip"});
+        QVERIFY2(result.exitCode == 0, result.output.c_str());
+    }
+
+    // The card: Alpha V1.00 and Beta V2.00. The catalog: Alpha V2.00 (newer), Beta V2.00 (the
+    // same) and Gamma V1.00 (not on the card).
+    void PrepareCardAndCatalog(const std::vector<std::string>& serverArguments = {})
+    {
+        cardRoot_ = Temp("card/");
+        test::WriteCard(cardRoot_, kSerial);
+        test::WriteVersion(cardRoot_, "Alpha", "V1.00", {"cfg_en.ini"});
+        test::WriteVersion(cardRoot_, "Beta", "V2.00", {"cfg_en.ini"});
+        GlobalData().cardList.AddExtraDrive(cardRoot_);
+        GlobalData().cardList.DetectCards();
+
+        fs::create_directories(Temp("catalog"));
+        AddPackage("Alpha", "V2.00");
+        AddPackage("Beta", "V2.00");
+        AddPackage("Gamma", "V1.00");
+        server_ = std::make_unique<test::UpdateServerProcess>(temp_->Path().string(),
+                                                              Temp("catalog"), serverArguments);
+        QVERIFY(server_->Started());
+        GlobalData().serverAddress = server_->Address();
+    }
+
+    void OpenPage()
+    {
+        frame_ = std::make_unique<CMainFrame>();
+        page_ = new ObservedPage(frame_.get());
+        page_->RefreshPage();
+        frame_->SetActiveView(page_);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    }
+
+    template <typename T> T* Child(const char* name) { return page_->findChild<T*>(name); }
+    QTreeWidget* List() { return Child<QTreeWidget>("softwareList"); }
+    CButtonST* SignInButton() { return Child<CButtonST>("button2232"); }
+    CButtonST* UpdateButton() { return Child<CButtonST>("button2233"); }
+
+    QList<Row> Rows()
+    {
+        QList<Row> rows;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = List()->topLevelItem(i);
+            rows.append(
+                {item->text(1), item->text(3), item->text(4), item->checkState(0) == Qt::Checked});
+        }
+        return rows;
+    }
+
+    void SignIn(const QString& password)
+    {
+        Child<QLineEdit>("userEdit")->setText("tester");
+        Child<QLineEdit>("passwordEdit")->setText(password);
+        QTest::mouseClick(SignInButton(), Qt::LeftButton);
+    }
+
+    void SignInAndWaitForTheList()
+    {
+        SignIn("secret99");
+        QTRY_COMPARE_WITH_TIMEOUT(page_->Session().pageState, PageState::ListShown, kRunTimeoutMs);
+    }
+
+    std::unique_ptr<test::TempDir> temp_;
+    std::unique_ptr<test::UpdateServerProcess> server_;
+    std::unique_ptr<CMainFrame> frame_;
+    ObservedPage* page_ = nullptr;
+    std::string cardRoot_;
+    std::optional<std::string> previousRuntime_;
+
+private slots:
+    void initTestCase() { QVERIFY(test::LoadBuiltLanguageLibrary()); }
+
+    void init()
+    {
+        temp_ = std::make_unique<test::TempDir>();
+        // Packages are unpacked below XDG_RUNTIME_DIR: keep that in the test's folder.
+        fs::create_directories(Temp("runtime"));
+        fs::permissions(Temp("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        previousRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
+        setenv("XDG_RUNTIME_DIR", Temp("runtime").c_str(), 1);
+        GlobalData().dataDir = Temp("data/");
+        fs::create_directories(GlobalData().dataDir);
+        GlobalData().rememberedUser.clear();
+        GlobalData().rememberedPassword.clear();
+    }
+
+    void cleanup()
+    {
+        frame_.reset();
+        server_.reset();
+        temp_.reset();
+        GlobalData().cardList.DetectCards();
+        if (previousRuntime_) {
+            setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    void PlacesItsControls()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        QCOMPARE(Child<QLineEdit>("userEdit")->geometry(), QRect(550, 80, 150, 25));
+        QCOMPARE(Child<QLineEdit>("userEdit")->maxLength(), 64);
+        QCOMPARE(Child<QLineEdit>("passwordEdit")->maxLength(), 48);
+        QCOMPARE(Child<QLineEdit>("passwordEdit")->echoMode(), QLineEdit::Password);
+        QCOMPARE(Child<QCheckBox>("rememberCheck")->geometry(), QRect(687, 150, 13, 13));
+        QCOMPARE(Child<QComboBox>("deviceSelector")->geometry(), QRect(550, 210, 150, 20));
+        QCOMPARE(Child<QComboBox>("deviceSelector")->currentText(), QString(kSerial));
+        QCOMPARE(Child<QGroupBox>("infoGroup")->geometry(), QRect(460, 250, 270, 165));
+        QCOMPARE(Child<QGroupBox>("infoGroup")->title(), ResourceString(228));
+        QCOMPARE(List()->geometry(), QRect(27, 50, 430, 365));
+        const std::uint32_t headers[] = {177, 178, 207, 179, 180, 181};
+        const int widths[] = {50, 100, 50, 70, 70, 80};
+        for (int column = 0; column < 6; ++column) {
+            QCOMPARE(List()->headerItem()->text(column), ResourceString(headers[column]));
+            QCOMPARE(List()->columnWidth(column), widths[column]);
+        }
+        QCOMPARE(SignInButton()->geometry(), QRect(130, 432, 130, 40));
+        QCOMPARE(SignInButton()->text(), ResourceString(184));
+        QVERIFY(SignInButton()->isVisible());
+        QCOMPARE(UpdateButton()->geometry(), QRect(130, 432, 130, 40));
+        QCOMPARE(UpdateButton()->text(), ResourceString(185));
+        QVERIFY(!UpdateButton()->isVisible());
+        QCOMPARE(Child<QProgressBar>("progressBar")->geometry(), QRect(100, 490, 580, 20));
+        QVERIFY(!Child<QProgressBar>("progressBar")->isVisible());
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V1.00", "", false},
+                                     {"beta", "V2.00", "", false}}));
+    }
+
+    void RefusesAShortPasswordBeforeSigningIn()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        SignIn("12345");
+        QCOMPARE(answerer.Count(), 1);
+        QCOMPARE(answerer.LastText(), ResourceString(173));
+        QCOMPARE(answerer.LastTitle(), QString("Error"));
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Critical);
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+    }
+
+    void WrongPasswordIsRefusedAndTheSignInOfferedAgain()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        SignIn("wrongpass");
+        QCOMPARE(page_->Session().pageState, PageState::SigningIn);
+        QVERIFY(!SignInButton()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(page_->pageMessage, ResourceString(191), kRunTimeoutMs);
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+        QVERIFY(SignInButton()->isVisible() && SignInButton()->isEnabled());
+        QVERIFY(Child<QLineEdit>("userEdit")->isEnabled());
+    }
+
+    void SignsInUpdatesTheNewerSoftwareAndRebuildsTheList()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        SignInAndWaitForTheList();
+        QCOMPARE(page_->pageMessage, ResourceString(194));
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V1.00", "V2.00", true},
+                                     {"beta", "V2.00", "", false},
+                                     {"gamma", "", "V1.00", true}}));
+        QVERIFY(UpdateButton()->isVisible() && UpdateButton()->isEnabled());
+        QVERIFY(!SignInButton()->isVisible());
+
+        // A row with nothing newer cannot be checked.
+        const QRect beta = List()->visualItemRect(List()->topLevelItem(2));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, beta.center());
+        QCOMPARE(Rows()[2].checked, false);
+
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QCOMPARE(page_->Session().pageState, PageState::Updating);
+        QCOMPARE(page_->Session().queuedCount, 2);
+        QVERIFY(Child<QProgressBar>("progressBar")->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 1, kRunTimeoutMs);
+        QCOMPARE(answerer.LastText(), ResourceString(157));
+
+        QCOMPARE(page_->lastStatus["alpha"], ResourceString(205));
+        QCOMPARE(page_->lastStatus["gamma"], ResourceString(205));
+        QVERIFY(!page_->lastStatus.contains("beta"));
+        QCOMPARE(page_->highestProgressMaximum, 2);
+        QCOMPARE(page_->highestProgressValue, 2);
+        QCOMPARE(page_->Session().installedCount, 2);
+        QCOMPARE(page_->pageMessage, ResourceString(218));
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+        QVERIFY(SignInButton()->isVisible() && !UpdateButton()->isVisible());
+        QVERIFY(fs::exists(test::VersionFile(cardRoot_, "Alpha", "V2.00", "diag.bin")));
+        // The list now shows what is on the card.
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V2.00", "", false},
+                                     {"beta", "V2.00", "", false},
+                                     {"gamma", "V1.00", "", false}}));
+    }
+
+    void FailedDownloadIsOfferedForRetry()
+    {
+        PrepareCardAndCatalog({"--fault", "Gamma_V1.00_EN.Zip=wrong-magic"});
+        OpenPage();
+        SignInAndWaitForTheList();
+        test::MessageBoxAnswerer answerer(QMessageBox::No);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 2, kRunTimeoutMs);
+        QCOMPARE(answerer.LastText(), ResourceString(157));
+        QCOMPARE(page_->lastStatus["gamma"], ResourceString(212));
+        QCOMPARE(page_->lastStatus["alpha"], ResourceString(205));
+        QCOMPARE(page_->Session().installedCount, 1);
+        QCOMPARE(page_->pageMessage, ResourceString(218));
+    }
+
+    void PullingTheCardDuringTheRunStopsItAndSaysSo()
+    {
+        PrepareCardAndCatalog({"--fault", "Alpha_V2.00_EN.Zip=slow", "--slow-rate", "2000"});
+        OpenPage();
+        SignInAndWaitForTheList();
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QCOMPARE(page_->Session().pageState, PageState::Updating);
+
+        fs::remove(cardRoot_ + "Brindlemar/cfg.ini");
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        frame_->OnDeviceChange(kCardRemoved);
+        QTRY_COMPARE(page_->Session().pageState, PageState::Idle);
+        QVERIFY(page_->pageMessage.contains(kSerial));
+        QVERIFY(!UpdateButton()->isVisible() && !SignInButton()->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(answerer.Count(), 0); // the stopped run shows no final message
+        QCOMPARE(List()->topLevelItemCount(), 0);
+    }
+};
+
+} // namespace korvex
+
+QTEST_MAIN(korvex::NetUpdateViewTest)
+#include "net_update_view_test.moc"
