@@ -6,9 +6,10 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
+#include "local/local_package.h"
+#include "local/package_scan.h"
 #include "online/install_package.h"
 #include "online/package_header.h"
-#include "platform/code_page.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -22,34 +23,22 @@ namespace {
 // The package files of the folder in name order: "*.zip" in any letter case with a valid
 // package header. Other zip files are named and left out. Nothing when the folder cannot be
 // listed.
-std::optional<std::vector<std::string>> PackagesIn(std::string folder)
+std::optional<std::vector<std::string>> PackagesIn(const std::string& folder)
 {
-    if (!folder.ends_with('/')) {
-        folder += '/';
-    }
-    std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(folder, entries)) {
+    if (!platform::DirectoryExists(folder)) {
         return std::nullopt;
     }
     std::vector<std::string> packages;
-    for (const platform::FolderEntry& entry : entries) {
-        if (entry.isDirectory || !platform::AsciiLower(entry.name).ends_with(".zip")) {
-            continue;
-        }
-        if (ReadPackageHeader(folder + entry.name)) {
-            packages.push_back(folder + entry.name);
+    for (const std::string& path : ListZipFiles(folder)) {
+        if (ReadPackageHeader(path)) {
+            packages.push_back(path);
         } else {
             std::printf("Skipping %s: not a package (no valid package header).\n",
-                        entry.name.c_str());
+                        FileNameOf(path).c_str());
         }
     }
     std::sort(packages.begin(), packages.end());
     return packages;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    return path.substr(path.find_last_of('/') + 1);
 }
 
 // Installs each package in turn; returns how many failed.
