@@ -1,5 +1,6 @@
 #include "app/parent_view.h"
 
+#include "app/global_data.h"
 #include "app/main_frame.h"
 #include "app/qt_resources.h"
 #include "widgets/button_st.h"
@@ -7,8 +8,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
+#include <QTreeWidget>
 #include <QWindow>
 
 namespace korvex {
@@ -21,6 +25,10 @@ constexpr std::uint32_t kCloseCaptionId = 131;
 constexpr std::uint32_t kFontFaceId = 143;
 constexpr std::uint32_t kLeftLinkId = 158;
 constexpr std::uint32_t kRightLinkId = 159;
+
+// A timer tick arrives only once no other event is waiting, so clicks queued while the page
+// loaded are dropped before the guard is released.
+constexpr int kClickGuardDelayMs = 10;
 
 const QColor kButtonBackground(237, 240, 245);
 
@@ -102,6 +110,32 @@ CButtonST* CParentView::CreatePictureButton(const QFont& font, std::uint32_t ima
     return button;
 }
 
+QTreeWidget* CParentView::CreateReportList(const QRect& place, std::span<const ListColumn> columns,
+                                           Qt::ScrollBarPolicy scrollBars)
+{
+    auto* list = new QTreeWidget(this);
+    list->setObjectName(QStringLiteral("softwareList"));
+    list->setGeometry(place);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setVerticalScrollBarPolicy(scrollBars);
+    list->setHorizontalScrollBarPolicy(scrollBars);
+    list->header()->setStretchLastSection(false);
+    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->setColumnCount(static_cast<int>(columns.size()));
+    QStringList headers;
+    for (const ListColumn& column : columns) {
+        headers << ResourceString(column.headerId);
+    }
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < list->columnCount(); ++i) {
+        list->setColumnWidth(i, columns[static_cast<size_t>(i)].width);
+    }
+    return list;
+}
+
 void CParentView::RequestClose()
 {
     QCoreApplication::postEvent(this, new QCloseEvent);
@@ -155,6 +189,24 @@ void CParentView::customEvent(QEvent* event)
     if (event->type() == PageMessageEvent::EventType()) {
         OnMessage(static_cast<PageMessageEvent*>(event)->message());
     }
+}
+
+void CParentView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (releasesClickGuard_) {
+        clickGuardTimer_.start(kClickGuardDelayMs, this);
+    }
+}
+
+void CParentView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == clickGuardTimer_.timerId()) {
+        clickGuardTimer_.stop();
+        GlobalData().swallowNextClick = 0;
+        return;
+    }
+    QWidget::timerEvent(event);
 }
 
 void CParentView::closeEvent(QCloseEvent* event)

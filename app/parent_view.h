@@ -3,6 +3,7 @@
 #include "app/message_target.h"
 #include "app/page_message_target.h"
 
+#include <QBasicTimer>
 #include <QFont>
 #include <QImage>
 #include <QPoint>
@@ -11,12 +12,21 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <span>
+
+class QTreeWidget;
 
 namespace korvex {
 
 class CButtonST;
 class CHyperLink;
 class CMainFrame;
+
+// One column of a page's report list: its header text id and width in pixels.
+struct ListColumn {
+    std::uint32_t headerId;
+    int width;
+};
 
 // The common base of the four pages: a frame-sized child of the main frame with the page
 // background, the four page fonts, the close button in the lower right corner, two
@@ -55,12 +65,24 @@ protected:
     CButtonST* CreatePictureButton(const QFont& font, std::uint32_t imageId,
                                    std::uint32_t captionId, const QRect& place);
 
+    // A report list with full-row selection, left-aligned headers from the language library
+    // and fixed column widths; column 0 carries the rows' check boxes.
+    QTreeWidget* CreateReportList(const QRect& place, std::span<const ListColumn> columns,
+                                  Qt::ScrollBarPolicy scrollBars);
+
+    // Pages loaded behind the splash call this: once the page has the keyboard focus and the
+    // events queued during the load are handled (a 10 ms timer), the main frame stops dropping
+    // the next left click.
+    void ReleaseClickGuardOnFocus() { releasesClickGuard_ = true; }
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
     QImage backgroundBitmap;
     QFont font16A;
@@ -79,6 +101,8 @@ private:
     PageMessageTarget target_;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    bool releasesClickGuard_ = false;
+    QBasicTimer clickGuardTimer_;
 };
 
 } // namespace korvex

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
-#include <QTimerEvent>
 #include <QTreeWidget>
 
 #include "app/global_data.h"
@@ -31,20 +30,16 @@ constexpr std::uint32_t kStartedId = 211;
 constexpr std::uint32_t kRowDoneSuffixId = 219;
 
 // The list's columns: header text and width. Column 0 holds only the check box.
-struct Column {
-    std::uint32_t headerId;
-    int width;
-};
-constexpr Column kColumns[] = {{177, 50}, {178, 150}, {179, 100}, {207, 100}};
+constexpr ListColumn kColumns[] = {{177, 50}, {178, 150}, {179, 100}, {207, 100}};
 enum ColumnIndex { kCheckColumn = 0, kMakeColumn = 1, kVersionColumn = 2, kLanguageColumn = 3 };
 
 // The click guard of the page load is cleared once everything queued meanwhile has been handled.
-constexpr int kFocusTimerMs = 10;
 
 } // namespace
 
 CCarFileDelView::CCarFileDelView(CMainFrame* frame) : CParentView(frame), run_(Target())
 {
+    ReleaseClickGuardOnFocus();
     CreateDeviceSelector();
     CreateSoftwareList();
     CreateDeleteButton();
@@ -65,26 +60,7 @@ void CCarFileDelView::CreateDeviceSelector()
 
 void CCarFileDelView::CreateSoftwareList()
 {
-    softwareList_ = new QTreeWidget(this);
-    softwareList_->setObjectName(QStringLiteral("softwareList"));
-    softwareList_->setGeometry(335, 50, 400, 365);
-    softwareList_->setRootIsDecorated(false);
-    softwareList_->setUniformRowHeights(true);
-    softwareList_->setAllColumnsShowFocus(true);
-    softwareList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    softwareList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    softwareList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    softwareList_->header()->setStretchLastSection(false);
-    softwareList_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    softwareList_->setColumnCount(std::size(kColumns));
-    QStringList headers;
-    for (const Column& column : kColumns) {
-        headers << ResourceString(column.headerId);
-    }
-    softwareList_->setHeaderLabels(headers);
-    for (int i = 0; i < softwareList_->columnCount(); ++i) {
-        softwareList_->setColumnWidth(i, kColumns[i].width);
-    }
+    softwareList_ = CreateReportList(QRect(335, 50, 400, 365), kColumns, Qt::ScrollBarAsNeeded);
     connect(softwareList_, &QTreeWidget::itemClicked, this, &CCarFileDelView::OnRowClicked);
 }
 
@@ -318,21 +294,6 @@ void CCarFileDelView::OnDraw(QPainter& painter)
         painter.setPen(Qt::white);
         DrawCentredLine(painter, TextRect(230, 500, 530, 518), pageMessage);
     }
-}
-
-void CCarFileDelView::focusInEvent(QFocusEvent* event)
-{
-    CParentView::focusInEvent(event);
-    focusTimer_.start(kFocusTimerMs, this);
-}
-
-void CCarFileDelView::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == focusTimer_.timerId()) {
-        focusTimer_.stop();
-        GlobalData().swallowNextClick = 0;
-    }
-    CParentView::timerEvent(event);
 }
 
 } // namespace korvex

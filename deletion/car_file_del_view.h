@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <QBasicTimer>
-
 #include "app/parent_view.h"
 #include "deletion/deletion_rows.h"
 #include "deletion/deletion_run.h"
@@ -40,8 +38,6 @@ protected:
     void OnMessage(const Message& message) override;
     void OnClose() override;
     void OnDraw(QPainter& painter) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void CreateDeviceSelector();
@@ -74,7 +70,6 @@ private:
     // may start: the worker still uses the queue.
     bool workerActive_ = false;
     DeletionRun run_;
-    QBasicTimer focusTimer_;
 };
 
 } // namespace korvex

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
-#include <QTimerEvent>
 #include <QTreeWidget>
 
 #include "app/global_data.h"
@@ -48,14 +47,10 @@ constexpr int kPasswordMaxLength = 48;
 constexpr int kPasswordMinLength = 6;
 
 // The list's columns: header text and width. Column 0 holds only the check box.
-struct Column {
-    std::uint32_t headerId;
-    int width;
-};
-constexpr Column kColumns[] = {{177, 50}, {178, 100}, {207, 50}, {179, 70}, {180, 70}, {181, 80}};
+constexpr ListColumn kColumns[] = {{177, 50}, {178, 100}, {207, 50},
+                                   {179, 70}, {180, 70},  {181, 80}};
 
 // The click guard of the page load is cleared once everything queued meanwhile has been handled.
-constexpr int kFocusTimerMs = 10;
 // A stop on a card change leaves the workers a moment to let go of the card.
 constexpr std::chrono::milliseconds kPauseAfterStop{10};
 
@@ -110,6 +105,7 @@ UpdateClientSettings ClientSettings()
 CNetUpdateView::CNetUpdateView(CMainFrame* frame)
     : CParentView(frame), client_(ClientSettings()), session_(LanguageText)
 {
+    ReleaseClickGuardOnFocus();
     CreateControls();
     ShowControls();
 }
@@ -174,26 +170,7 @@ void CNetUpdateView::CreateControls()
 
 void CNetUpdateView::CreateSoftwareList()
 {
-    softwareList_ = new QTreeWidget(this);
-    softwareList_->setObjectName(QStringLiteral("softwareList"));
-    softwareList_->setGeometry(27, 50, 430, 365);
-    softwareList_->setRootIsDecorated(false);
-    softwareList_->setUniformRowHeights(true);
-    softwareList_->setAllColumnsShowFocus(true);
-    softwareList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    softwareList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    softwareList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    softwareList_->header()->setStretchLastSection(false);
-    softwareList_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    softwareList_->setColumnCount(static_cast<int>(std::size(kColumns)));
-    QStringList headers;
-    for (const Column& column : kColumns) {
-        headers << ResourceString(column.headerId);
-    }
-    softwareList_->setHeaderLabels(headers);
-    for (int i = 0; i < softwareList_->columnCount(); ++i) {
-        softwareList_->setColumnWidth(i, kColumns[i].width);
-    }
+    softwareList_ = CreateReportList(QRect(27, 50, 430, 365), kColumns, Qt::ScrollBarAlwaysOn);
     connect(softwareList_, &QTreeWidget::itemClicked, this, &CNetUpdateView::OnRowClicked);
 }
 
@@ -570,22 +547,6 @@ void CNetUpdateView::OnDraw(QPainter& painter)
         DrawWhiteOnPanel(painter, TextRect(500, 290, 720, 340),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, pageMessage);
     }
-}
-
-void CNetUpdateView::focusInEvent(QFocusEvent* event)
-{
-    CParentView::focusInEvent(event);
-    focusTimer_.start(kFocusTimerMs, this);
-}
-
-void CNetUpdateView::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == focusTimer_.timerId()) {
-        focusTimer_.stop();
-        GlobalData().swallowNextClick = 0;
-        return;
-    }
-    CParentView::timerEvent(event);
 }
 
 } // namespace korvex

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <QBasicTimer>
-
 #include "app/parent_view.h"
 #include "online/net_update_session.h"
 #include "online/update_client.h"
@@ -39,8 +37,6 @@ protected:
     void OnMessage(const Message& message) override;
     void OnClose() override;
     void OnDraw(QPainter& painter) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void CreateControls();
@@ -85,7 +81,6 @@ private:
     CButtonST* updateButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     bool suppressListNotify_ = false;
-    QBasicTimer focusTimer_;
 };
 
 } // namespace korvex
