@@ -22,6 +22,11 @@ std::string AsFolder(const std::string& path)
 
 } // namespace
 
+std::string InstalledLibraryFolder(const std::string& programDir)
+{
+    return AsFolder(programDir + "/" + KORVEX_LIBRARY_FOLDER_FROM_PROGRAM);
+}
+
 bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
                     const platform::LanguageSettings& language)
 {
@@ -35,6 +40,9 @@ bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
     }
     data.serverAddress = options.serverAddress;
 
+    if (!data.programDir.empty()) {
+        data.languageLibrary.RegisterLibraries(InstalledLibraryFolder(data.programDir));
+    }
     data.languageLibrary.RegisterLibraries(data.programDir);
     if (!data.languageLibrary.SelectLanguage(language)) {
         return false;

@@ -17,10 +17,17 @@ struct StartupOptions {
     std::vector<std::string> extraCards; // folders that count as removable drives
 };
 
+// The folder an installed program keeps its language libraries in: the data folder of the
+// installation, found from the program folder (for example <prefix>/bin/ gives
+// <prefix>/share/korvex-updater/). Ends in '/'.
+std::string InstalledLibraryFolder(const std::string& programDir);
+
 // Initialises the shared state at start-up, before any window exists: the program and data
-// folders, the language library chosen by the language settings, the detected cards and the
-// remembered sign-in. Returns false when no language library could be loaded; the program
-// then cannot show anything and ends.
+// folders, the language library chosen by the language settings (libraries are looked for in
+// the installed data folder and in the program folder; the program folder's library wins for
+// the same language, so a build tree uses the libraries it has just built), the detected cards and
+// the remembered sign-in. Returns false when no language library could be loaded; the program then
+// cannot show anything and ends.
 bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
                     const platform::LanguageSettings& language);
 

@@ -42,6 +42,35 @@ TEST(InitGlobalDataTest, LoadsLanguageCardsAndRememberedSignIn)
     EXPECT_EQ(data.rememberedPassword, "secret1");
 }
 
+// An installed program lies in <prefix>/bin/ and its libraries in <prefix>/share/korvex-updater/;
+// a library beside the program replaces the installed one of the same language.
+TEST(InitGlobalDataTest, FindsInstalledLibrariesAndPrefersThoseBesideTheProgram)
+{
+    constexpr platform::LangId kChineseSimplified = 0x0804;
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_directories(dir / "share/korvex-updater");
+    test::WriteLibrary(dir / "share/korvex-updater/en-US.plx", kEnglishUs, {{129, "Installed"}});
+    test::WriteLibrary(dir / "share/korvex-updater/zh-CN.plx", kChineseSimplified,
+                       {{129, "Installed zh"}});
+    StartupOptions options;
+    options.programDir = dir / "bin";
+    options.dataDir = dir / "data";
+
+    CGlobalData installed;
+    ASSERT_TRUE(InitGlobalData(installed, options, kGermanEverywhere));
+    EXPECT_EQ(installed.languageLibrary.String(129), "Installed");
+    EXPECT_EQ(installed.languageLibrary.Registry().at(kChineseSimplified),
+              dir / "share/korvex-updater/zh-CN.plx");
+
+    test::WriteLibrary(dir / "bin/en-US.plx", kEnglishUs, {{129, "Built"}});
+    CGlobalData built;
+    ASSERT_TRUE(InitGlobalData(built, options, kGermanEverywhere));
+    EXPECT_EQ(built.languageLibrary.String(129), "Built");
+    EXPECT_EQ(built.languageLibrary.Registry().at(kChineseSimplified),
+              dir / "share/korvex-updater/zh-CN.plx");
+}
+
 TEST(InitGlobalDataTest, FailsWithoutALoadableLanguageLibrary)
 {
     test::TempDir dir;

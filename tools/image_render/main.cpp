@@ -1,6 +1,7 @@
 // korvex-image-render: renders the SVG sources of the language libraries' images into the
 // files the library builder embeds: a 24-bit ".bmp" for a bitmap, or an ".ico" with 32-bit
-// images (with alpha and AND mask) and, for sizes of 256 pixels, PNG images.
+// images (with alpha and AND mask) and, for sizes of 256 pixels, PNG images. It also renders
+// a ".png" with the SVG's transparency kept, for the desktop's icon theme.
 
 #include <QBuffer>
 #include <QColor>
@@ -170,13 +171,15 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Renders an SVG image into a .bmp or .ico file.");
+    parser.setApplicationDescription("Renders an SVG image into a .bmp, .png or .ico file.");
     parser.addHelpOption();
     parser.addPositionalArgument("svg", "the SVG source");
-    parser.addPositionalArgument("output", "the .bmp or .ico file to write");
-    parser.addOption({"size", "size of a bitmap, WIDTHxHEIGHT", "size"});
+    parser.addPositionalArgument("output", "the .bmp, .png or .ico file to write");
+    parser.addOption({"size", "size of a bitmap or PNG image, WIDTHxHEIGHT", "size"});
     parser.addOption(
-        {"background", "colour behind a bitmap, #RRGGBB (default white)", "colour", "#FFFFFF"});
+        {"background",
+         "colour behind a bitmap (default white) or PNG image (default transparent), #RRGGBB",
+         "colour", "#FFFFFF"});
     parser.addOption({"icon-sizes", "sizes of an icon's images, e.g. 16,32,48,256", "sizes"});
     parser.process(app);
 
@@ -207,14 +210,18 @@ int main(int argc, char** argv)
         }
         output = IconFile(svg, sizes);
     } else {
+        const bool png = arguments[1].endsWith(".png", Qt::CaseInsensitive);
         const QStringList size = parser.value("size").split('x');
-        const QColor background(parser.value("background"));
+        const QColor background = png && !parser.isSet("background")
+                                      ? QColor(Qt::transparent)
+                                      : QColor(parser.value("background"));
         if (size.size() != 2 || size[0].toInt() < 1 || size[1].toInt() < 1 ||
             !background.isValid()) {
             std::fprintf(stderr, "a bitmap needs --size WIDTHxHEIGHT and a valid --background\n");
             return 1;
         }
-        output = BitmapFile(Render(svg, QSize(size[0].toInt(), size[1].toInt()), background));
+        const QImage image = Render(svg, QSize(size[0].toInt(), size[1].toInt()), background);
+        output = png ? PngImage(image) : BitmapFile(image);
     }
     if (!WriteAll(arguments[1], output)) {
         std::fprintf(stderr, "%s: cannot write\n", qPrintable(arguments[1]));
