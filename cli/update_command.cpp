@@ -345,8 +345,10 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     settings.dataDir = data.dataDir;
     settings.resourceLangId = data.resourceLangId;
     settings.server = data.serverAddress;
-    UpdateClient client(std::move(settings));
+    // The target outlives the client: destroying the client stops its workers, which may
+    // still be posting until then.
     QueueTarget target;
+    UpdateClient client(std::move(settings));
     SignInResult signIn = SignIn(context, client, target, options, *card);
     if (signIn.status != kExitSuccess) {
         return signIn.status;
