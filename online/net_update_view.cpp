@@ -144,8 +144,10 @@ void CNetUpdateView::CreateControls()
     infoGroup_ = new QGroupBox(ResourceString(kInfoGroupId), this);
     infoGroup_->setObjectName(QStringLiteral("infoGroup"));
     infoGroup_->setGeometry(460, 250, 270, 165);
+    // A white caption would vanish on the light content area of the page background; it
+    // takes the dark blue of the page's header band instead.
     QPalette groupPalette = infoGroup_->palette();
-    groupPalette.setColor(QPalette::WindowText, Qt::white);
+    groupPalette.setColor(QPalette::WindowText, QColor(27, 54, 93));
     infoGroup_->setPalette(groupPalette);
     // The page draws its messages inside the box; clicks there reach the page.
     infoGroup_->setAttribute(Qt::WA_TransparentForMouseEvents);
