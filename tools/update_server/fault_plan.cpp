@@ -1,6 +1,7 @@
 #include "fault_plan.h"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 namespace korvex::server {
@@ -34,18 +35,34 @@ bool FaultPlan::Add(std::string_view targetAndMode)
     if (equals == std::string_view::npos || equals == 0) {
         return false;
     }
-    const auto fault = FaultNamed(targetAndMode.substr(equals + 1));
+    std::string_view mode = targetAndMode.substr(equals + 1);
+    int answers = -1;
+    if (const std::size_t star = mode.find('*'); star != std::string_view::npos) {
+        const std::string_view count = mode.substr(star + 1);
+        const auto parsed = std::from_chars(count.data(), count.data() + count.size(), answers);
+        if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || answers < 1) {
+            return false;
+        }
+        mode = mode.substr(0, star);
+    }
+    const auto fault = FaultNamed(mode);
     if (!fault) {
         return false;
     }
-    faults_[std::string(targetAndMode.substr(0, equals))] = *fault;
+    faults_[std::string(targetAndMode.substr(0, equals))] = {*fault, answers};
     return true;
 }
 
-Fault FaultPlan::For(const std::string& target) const
+Fault FaultPlan::Take(const std::string& target)
 {
     const auto found = faults_.find(target);
-    return found == faults_.end() ? Fault::None : found->second;
+    if (found == faults_.end() || found->second.answersLeft == 0) {
+        return Fault::None;
+    }
+    if (found->second.answersLeft > 0) {
+        --found->second.answersLeft;
+    }
+    return found->second.fault;
 }
 
 } // namespace korvex::server

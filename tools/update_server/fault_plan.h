@@ -21,20 +21,29 @@ enum class Fault {
 };
 
 // Which answer misbehaves how. An answer is named by its target: "login", "list", or a package's
-// file name.
+// file name. A fault holds for every answer to its target, or only for the first few, so that
+// a client's second attempt can succeed.
 class FaultPlan {
 public:
-    // Adds "TARGET=MODE" with MODE one of wrong-magic, cut-short, stall, reset, html, slow,
-    // no-length. False (and nothing added) for an unknown mode or a missing '='.
+    // Adds "TARGET=MODE" or "TARGET=MODE*COUNT" with MODE one of wrong-magic, cut-short, stall,
+    // reset, html, slow, no-length and COUNT the number of answers that misbehave (at least 1).
+    // False (and nothing added) for an unknown mode, a bad count or a missing '='.
     bool Add(std::string_view targetAndMode);
 
-    Fault For(const std::string& target) const;
+    // The fault of the next answer to target; it uses up one answer of a counted fault. Not
+    // thread-safe: the server serialises the calls.
+    Fault Take(const std::string& target);
 
     void SetSlowRate(std::uint64_t bytesPerSecond) { slowRate_ = bytesPerSecond; }
     std::uint64_t SlowRate() const { return slowRate_; }
 
 private:
-    std::map<std::string, Fault, std::less<>> faults_;
+    struct PlannedFault {
+        Fault fault = Fault::None;
+        int answersLeft = -1; // negative: every answer misbehaves
+    };
+
+    std::map<std::string, PlannedFault, std::less<>> faults_;
     std::uint64_t slowRate_ = 64 * 1024;
 };
 

@@ -43,9 +43,9 @@ int main(int argc, char** argv)
                    "how long a login serves list and download requests from its address")
         ->capture_default_str();
     app.add_option("--fault", faults,
-                   "TARGET=MODE: make the answer for TARGET (login, list or a package file name) "
-                   "misbehave; MODE is wrong-magic, cut-short, stall, reset, html, slow or "
-                   "no-length");
+                   "TARGET=MODE[*COUNT]: make the answer for TARGET (login, list or a package file "
+                   "name) misbehave, every time or only the first COUNT times; MODE is "
+                   "wrong-magic, cut-short, stall, reset, html, slow or no-length");
     app.add_option("--slow-rate", slowRate, "bytes per second of a slow answer")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();

@@ -253,10 +253,16 @@ std::optional<std::string> UpdateServer::ListText() const
     return text.str();
 }
 
+Fault UpdateServer::TakeFault(const std::string& target)
+{
+    const std::lock_guard lock(faultsMutex_);
+    return options_.faults.Take(target);
+}
+
 UpdateServer::Answer UpdateServer::TextAnswer(MHD_Connection* connection, const std::string& target,
                                               std::string text)
 {
-    const Fault fault = options_.faults.For(target);
+    const Fault fault = TakeFault(target);
     if (fault == Fault::None) {
         return {MHD_HTTP_OK, TextResponse(text, "text/plain")};
     }
@@ -274,7 +280,7 @@ UpdateServer::Answer UpdateServer::Download(MHD_Connection* connection, const st
     if (!path) {
         return PageAnswer(MHD_HTTP_NOT_FOUND, "No such package", "The package is not offered.");
     }
-    const Fault fault = options_.faults.For(fileName);
+    const Fault fault = TakeFault(fileName);
     if (fault == Fault::HtmlPage) {
         return PageAnswer(MHD_HTTP_OK, "Service", "The service is busy.");
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,11 +62,14 @@ private:
     Answer Download(MHD_Connection* connection, const std::string& fileName);
     Answer TextAnswer(MHD_Connection* connection, const std::string& target, std::string text);
     std::optional<std::string> ListText() const;
+    // The fault planned for this answer to target; requests arrive on several threads.
+    Fault TakeFault(const std::string& target);
 
     ServerOptions options_;
     Accounts accounts_;
     PackageCatalog catalog_;
     SessionTable sessions_;
+    std::mutex faultsMutex_;
     MHD_Daemon* daemon_ = nullptr;
     std::atomic<bool> stopping_{false};
 };
