@@ -148,8 +148,23 @@ private slots:
         QTRY_COMPARE(GlobalData().selectedSerial, std::string("KXBBBBBBBBBB"));
     }
 
-    void DeleteButtonOpensTheFilledDeletionPage()
+    void OnlineAndDeleteButtonsOpenTheirFilledPageBehindTheSplash_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("pageClass");
+        QTest::addColumn<int>("rows");
+        // The online page lists the device's own software too.
+        QTest::newRow("online") << "button2226"
+                                << "korvex::CNetUpdateView" << 3;
+        QTest::newRow("delete") << "button2228"
+                                << "korvex::CCarFileDelView" << 2;
+    }
+
+    void OnlineAndDeleteButtonsOpenTheirFilledPageBehindTheSplash()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, pageClass);
+        QFETCH(int, rows);
         test::TempDir temp;
         const std::string root = AddCard(temp, "card", "KX0000000007");
         test::WriteVersion(root, "Alpha", "V10.20", {"cfg_en.ini", "cfg_cn.ini"});
@@ -159,17 +174,18 @@ private slots:
         CCheckTypeView* page = ShowStartPage(frame);
         QVERIFY(QTest::qWaitForWindowActive(&frame));
 
-        QTest::mouseClick(page->findChild<CButtonST*>("button2228"), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<CButtonST*>(button), Qt::LeftButton);
 
-        auto* deletion = frame.findChild<CParentView*>("page2129");
-        QVERIFY(deletion != nullptr);
-        QCOMPARE(frame.ActiveView(), deletion);
-        QVERIFY(deletion->isVisible() && deletion->isEnabled());
+        auto* opened = frame.findChild<CParentView*>("page2129");
+        QVERIFY(opened != nullptr);
+        QCOMPARE(QString(opened->metaObject()->className()), pageClass);
+        QCOMPARE(frame.ActiveView(), opened);
+        QVERIFY(opened->isVisible() && opened->isEnabled());
         QVERIFY(page->isHidden() && !page->isEnabled());
         QVERIFY(CloseButton(*page)->isHidden());
-        QCOMPARE(deletion->findChild<QComboBox*>("deviceSelector")->currentText(),
+        QCOMPARE(opened->findChild<QComboBox*>("deviceSelector")->currentText(),
                  QString("KX0000000007"));
-        QCOMPARE(deletion->findChild<QTreeWidget*>("softwareList")->topLevelItemCount(), 2);
+        QCOMPARE(opened->findChild<QTreeWidget*>("softwareList")->topLevelItemCount(), rows);
         // The click guard is set while the page loads and gone once it has the focus.
         QTRY_COMPARE(GlobalData().swallowNextClick, 0);
     }

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr int kRunTimeoutMs = 30000;
 const char* const kSerial = "KX0000000001";
+const char* const kOtherSerial = "KX0000000002";
 
 // The online page with a record of the status column after every item report: the list is
 // rebuilt from the card when the run ends, so the statuses are read as they arrive.
@@ -40,6 +41,7 @@ public:
     using CNetUpdateView::CNetUpdateView;
 
     std::map<QString, QString> lastStatus; // make name -> status text
+    QStringList namesAtLastStatus;         // the rows' names when the last report arrived
     int highestProgressMaximum = 0;
     int highestProgressValue = 0;
 
@@ -51,8 +53,10 @@ protected:
             return;
         }
         const auto* list = findChild<QTreeWidget*>("softwareList");
+        namesAtLastStatus.clear();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = list->topLevelItem(i);
+            namesAtLastStatus.append(item->text(1));
             if (!item->text(5).isEmpty()) {
                 lastStatus[item->text(1)] = item->text(5);
             }
@@ -125,6 +129,48 @@ private:
         GlobalData().serverAddress = server_->Address();
     }
 
+    // A second card, holding Delta V3.00 only.
+    void AddOtherCard()
+    {
+        otherCardRoot_ = Temp("other-card/");
+        test::WriteCard(otherCardRoot_, kOtherSerial);
+        test::WriteVersion(otherCardRoot_, "Delta", "V3.00", {"cfg_en.ini"});
+        GlobalData().cardList.AddExtraDrive(otherCardRoot_);
+        GlobalData().cardList.DetectCards();
+    }
+
+    // Reports a card change to the page and lets it handle the report.
+    void ChangeCards(std::int64_t event)
+    {
+        frame_->OnDeviceChange(event);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Takes the card at root out of the drive list, as the system reports a removed card.
+    void PullCard(const std::string& root)
+    {
+        fs::remove(root + "Brindlemar/cfg.ini");
+        ChangeCards(kCardRemoved);
+    }
+
+    void SelectDevice(const char* serial)
+    {
+        QComboBox* selector = Child<QComboBox>("deviceSelector");
+        const int index = selector->findText(serial);
+        QVERIFY(index >= 0);
+        selector->setCurrentIndex(index);
+        emit selector->activated(index);
+    }
+
+    QStringList Names()
+    {
+        QStringList names;
+        for (const Row& row : Rows()) {
+            names.append(row.name);
+        }
+        return names;
+    }
+
     void OpenPage()
     {
         frame_ = std::make_unique<CMainFrame>();
@@ -169,6 +215,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     ObservedPage* page_ = nullptr;
     std::string cardRoot_;
+    std::string otherCardRoot_;
     std::optional<std::string> previousRuntime_;
 
 private slots:
@@ -317,6 +364,100 @@ private slots:
         QCOMPARE(page_->lastStatus["alpha"], ResourceString(205));
         QCOMPARE(page_->Session().installedCount, 1);
         QCOMPARE(page_->pageMessage, ResourceString(218));
+    }
+
+    void RetryAnsweredYesInstallsTheFailedPackage()
+    {
+        // Every download attempt of Gamma in the first run is broken; the retry gets it whole.
+        PrepareCardAndCatalog({"--fault", "Gamma_V1.00_EN.Zip=wrong-magic*3"});
+        OpenPage();
+        SignInAndWaitForTheList();
+        test::MessageBoxAnswerer answerer(QMessageBox::Yes);
+        QStringList boxTexts;
+        answerer.BeforeAnswer([&] { boxTexts.append(answerer.LastText()); });
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 2, kRunTimeoutMs);
+
+        QCOMPARE(boxTexts, (QStringList{ResourceString(221), ResourceString(157)}));
+        // The retry ran with a list of the failed package alone, and the counts of its own.
+        QCOMPARE(page_->namesAtLastStatus, QStringList{"gamma"});
+        QCOMPARE(page_->lastStatus["gamma"], ResourceString(205));
+        QCOMPARE(page_->Session().queuedCount, 1);
+        QCOMPARE(page_->Session().installedCount, 1);
+        QCOMPARE(page_->pageMessage, ResourceString(218));
+        QVERIFY(fs::exists(test::VersionFile(cardRoot_, "Gamma", "V1.00", "diag.bin")));
+        QVERIFY(fs::exists(test::VersionFile(cardRoot_, "Alpha", "V2.00", "diag.bin")));
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V2.00", "", false},
+                                     {"beta", "V2.00", "", false},
+                                     {"gamma", "V1.00", "", false}}));
+    }
+
+    void WithoutACardThePageSaysSoUntilOneArrives()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        PullCard(cardRoot_);
+        QCOMPARE(page_->pageMessage, ResourceString(170));
+        QVERIFY(!SignInButton()->isVisible() && !UpdateButton()->isVisible());
+        QVERIFY(!Child<QProgressBar>("progressBar")->isVisible());
+        QCOMPARE(List()->topLevelItemCount(), 0);
+        QCOMPARE(Child<QComboBox>("deviceSelector")->count(), 0);
+
+        test::WriteCard(cardRoot_, kSerial);
+        ChangeCards(kCardArrived);
+        QCOMPARE(page_->pageMessage, QString());
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+        QVERIFY(SignInButton()->isVisible() && SignInButton()->isEnabled());
+        QCOMPARE(Names(), (QStringList{"virirurira", "alpha", "beta"}));
+        QCOMPARE(answerer.Count(), 0);
+    }
+
+    void SelectingAnotherDeviceLoadsItsSoftwareAndOffersSignInAgain()
+    {
+        PrepareCardAndCatalog();
+        AddOtherCard();
+        OpenPage();
+        SelectDevice(kSerial);
+        SignInAndWaitForTheList();
+
+        SelectDevice(kOtherSerial);
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+        QCOMPARE(GlobalData().selectedSerial, std::string(kOtherSerial));
+        QCOMPARE(Rows(),
+                 (QList<Row>{{"virirurira", "V1.00", "", false}, {"delta", "V3.00", "", false}}));
+        QVERIFY(SignInButton()->isVisible() && SignInButton()->isEnabled());
+        QVERIFY(!UpdateButton()->isVisible());
+        QVERIFY(Child<QLineEdit>("userEdit")->isEnabled());
+    }
+
+    void PullingTheUpdatedCardSwitchesToTheOtherAndLeavesNothingHalfWritten()
+    {
+        PrepareCardAndCatalog({"--fault", "Alpha_V2.00_EN.Zip=slow", "--slow-rate", "2000"});
+        AddOtherCard();
+        OpenPage();
+        SelectDevice(kSerial);
+        SignInAndWaitForTheList();
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QCOMPARE(page_->Session().pageState, PageState::Updating);
+        QVERIFY(!Child<QComboBox>("deviceSelector")->isEnabled());
+
+        PullCard(cardRoot_);
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+        QVERIFY(page_->pageMessage.contains(kSerial));
+        QCOMPARE(Child<QComboBox>("deviceSelector")->currentText(), QString(kOtherSerial));
+        QCOMPARE(Names(), (QStringList{"virirurira", "delta"}));
+        QVERIFY(SignInButton()->isVisible() && SignInButton()->isEnabled());
+        QVERIFY(!Child<QProgressBar>("progressBar")->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(answerer.Count(), 0); // the stopped run shows no final message
+        // The run never reached either card.
+        QVERIFY(!fs::exists(cardRoot_ + "Brindlemar/Vehicles/Alpha/V2.00"));
+        QVERIFY(!fs::exists(cardRoot_ + "Brindlemar/Vehicles/Gamma"));
+        QVERIFY(!fs::exists(otherCardRoot_ + "Brindlemar/Vehicles/Alpha"));
+        QVERIFY(fs::exists(test::VersionFile(cardRoot_, "Alpha", "V1.00", "diag.bin")));
     }
 
     void PullingTheCardDuringTheRunStopsItAndSaysSo()
