@@ -1,5 +1,6 @@
 #include "cli/update_offers.h"
 
+#include "online/software_list_model.h"
 #include "platform/code_page.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 namespace korvex::cli {
 
 namespace {
-
-constexpr std::string_view kUpdateShowName = "virirurira";
 
 // The highest installed version of the make in the language; empty when there is none.
 std::string InstalledVersion(const std::vector<InstalledMake>& installed, const UpdateItem& item)
