@@ -16,8 +16,8 @@ packages=(
     # tests, fuzzing, sanitizers
     libgtest-dev libgmock-dev clang libclang-rt-14-dev
     zip unzip libarchive-tools python3
-    # the installation test validates the AppStream metadata
-    appstream
+    # the installation test validates the AppStream metadata and the desktop entry
+    appstream desktop-file-utils
     # the standard resource compiler and linker, to check that their libraries load like ours
     llvm lld
     # benchmarks

@@ -68,6 +68,10 @@ if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$usr/share/metainfo/org.korvex.Updater.metainfo.xml" \
         >"$work/appstream.log" 2>&1 || fail "AppStream metadata invalid: $(cat "$work/appstream.log")"
 fi
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 ||
+        fail "desktop entry invalid: $(cat "$work/desktop.log")"
+fi
 
 card=$work/card
 mkdir -p "$card/Brindlemar"
