@@ -393,6 +393,28 @@ private slots:
                                      {"gamma", "V1.00", "", false}}));
     }
 
+    void ClosingAsksWhileUpdatingAndNoLetsTheRunFinish()
+    {
+        PrepareCardAndCatalog({"--fault", "Alpha_V2.00_EN.Zip=slow", "--slow-rate", "2000"});
+        OpenPage();
+        SignInAndWaitForTheList();
+        test::MessageBoxAnswerer answerer(QMessageBox::No);
+        QStringList boxTexts;
+        answerer.BeforeAnswer([&] { boxTexts.append(answerer.LastText()); });
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        page_->RequestClose();
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 2, kRunTimeoutMs);
+
+        QCOMPARE(boxTexts, (QStringList{ResourceString(220), ResourceString(157)}));
+        QVERIFY(frame_->isVisible());
+        QCOMPARE(page_->Session().installedCount, 2);
+        QCOMPARE(page_->Session().pageState, PageState::Idle);
+        // Idle, the page closes without a question.
+        page_->RequestClose();
+        QTRY_VERIFY(!frame_->isVisible());
+        QCOMPARE(answerer.Count(), 2);
+    }
+
     void WithoutACardThePageSaysSoUntilOneArrives()
     {
         PrepareCardAndCatalog();
