@@ -87,8 +87,8 @@ bool SignIn(UpdateClient& client, RecordingTarget& page, const std::string& card
         kWaitLimit);
 }
 
-// Seconds from the answer's headers (WM_DOWNLOAD_SIZE) to the package lying complete and
-// flushed under its name (WM_ITEM_STATUS 2).
+// Seconds from the answer's headers (WM_DOWNLOAD_SIZE) to the package lying complete under its
+// name (WM_ITEM_STATUS 2).
 double ClientDownloadSeconds(const std::string& server, const std::string& workFolder,
                              const std::string& fileName)
 {
@@ -341,7 +341,7 @@ void MeasureThroughput(std::size_t megabytes, int rounds)
     const double curlSeconds = Median(curl);
     const double size = static_cast<double>(megabytes);
     std::printf("download of %zu MB, median of %d rounds:\n", megabytes, rounds);
-    std::printf("  UpdateClient %.3f s (%.0f MB/s, written, flushed and renamed)\n", clientSeconds,
+    std::printf("  UpdateClient %.3f s (%.0f MB/s, written and renamed)\n", clientSeconds,
                 size / clientSeconds);
     std::printf("  curl         %.3f s (%.0f MB/s, written)\n", curlSeconds, size / curlSeconds);
     std::printf("  throughput ratio client/curl: %.2f\n", curlSeconds / clientSeconds);

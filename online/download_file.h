@@ -9,8 +9,11 @@
 namespace korvex {
 
 // The file of one download attempt. The bytes go to "<path>.part"; only a complete download is
-// flushed to the disk and renamed to its final name, so a package file under its own name is
-// always whole, and a failed or stopped attempt leaves nothing behind.
+// renamed to its final name, so a package file under its own name is always whole, and a failed
+// or stopped attempt leaves nothing behind. The file is not flushed to the disk: it is a working
+// copy that the install worker reads at once (from the page cache) and deletes, every attempt
+// downloads afresh, and the installation checks every entry's CRC, so a package damaged by a
+// system crash is never installed.
 class DownloadFile {
 public:
     DownloadFile() = default;
@@ -22,7 +25,7 @@ public:
     bool Create(const std::string& path);
     bool IsOpen() const { return file_.IsOpen(); }
     bool Write(std::string_view bytes);
-    // Flushes the part file to the disk and renames it to the final name.
+    // Closes the part file and renames it to the final name.
     bool Commit();
     // Closes and removes the part file.
     void Discard();
@@ -32,8 +35,6 @@ private:
 
     std::string path_;
     platform::FileHandle file_;
-    std::uint64_t written_ = 0;          // bytes written to the part file
-    std::uint64_t writebackStarted_ = 0; // bytes whose writing to the disk was started
 };
 
 } // namespace korvex
