@@ -18,8 +18,8 @@ make_package=$(realpath "$build/tools/make_package/korvex-make-package")
 
 work=$(mktemp -d /tmp/korvex-local-scan-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_CACHE_HOME="$work/cache"
+mkdir -m 700 "$XDG_CACHE_HOME"
 
 echo "Generating 10 packages of about 50 MB in $work ..."
 mkdir "$work/packages"

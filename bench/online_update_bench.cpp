@@ -13,6 +13,7 @@
 #include "online/server_keys.h"
 #include "online/update_client.h"
 #include "online/update_server_process.h"
+#include "support/private_temp_scope.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -235,10 +236,7 @@ void MeasurePipeline(int packageCount, std::size_t megabytes, std::uint64_t link
     test::TempDir temp;
     const fs::path packages = temp.Path() / "packages";
     fs::create_directories(packages);
-    const fs::path runtime = temp.Path() / "runtime";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const test::PrivateTempScope privateTemp((temp.Path() / "cache").string());
     const std::string cardRoot = (temp.Path() / "card").string() + "/";
     fs::create_directories(cardRoot + "Brindlemar");
     std::ofstream(cardRoot + "Brindlemar/cfg.ini") << "[SN]\r\nSN=SN0001\r\n";

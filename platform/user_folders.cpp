@@ -64,6 +64,35 @@ bool CreateOwnerOnlyFolders(const std::string& folder)
     return true;
 }
 
+// The program's folder below one of the user's base folders: $<variable>/korvex-updater/, else
+// $HOME/<fallback>/korvex-updater/. Missing folders are made with mode 0700. The user's own
+// folder may be reached through a link; access for others is taken away, since the folders
+// hold the remembered password and unpacked packages. Empty when there is no home folder or
+// the folder is not the user's.
+std::string OwnPrivateFolder(const char* variable, std::string_view fallback)
+{
+    std::string base = AbsolutePathFromEnvironment(variable);
+    if (base.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty()) {
+            return {};
+        }
+        base = home + "/" + std::string(fallback);
+    }
+    const std::string folder = base + "/" + std::string(kFolderName);
+    if (!CreateOwnerOnlyFolders(folder)) {
+        return {};
+    }
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        return {};
+    }
+    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        return {};
+    }
+    return folder + "/";
+}
+
 } // namespace
 
 std::string ExecutableFolder()
@@ -79,48 +108,23 @@ std::string ExecutableFolder()
 
 std::string UserDataFolder()
 {
-    std::string base = AbsolutePathFromEnvironment("XDG_DATA_HOME");
-    if (base.empty()) {
-        const std::string home = HomeFolder();
-        if (home.empty()) {
-            return {};
-        }
-        base = home + "/.local/share";
-    }
-    const std::string folder = base + "/" + std::string(kFolderName);
-    if (!CreateOwnerOnlyFolders(folder)) {
-        return {};
-    }
-    // The user's own folder may be reached through a link; access for others is taken away
-    // because the folder holds the remembered password.
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
-        return {};
-    }
-    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-        return {};
-    }
-    return folder + "/";
+    return OwnPrivateFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::string PrivateTempFolder()
 {
-    std::string folder;
-    const std::string runtime = AbsolutePathFromEnvironment("XDG_RUNTIME_DIR");
-    struct stat info {};
-    // The runtime folder counts only when it is the user's own (after su it may be another's).
-    if (!runtime.empty() && stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == geteuid()) {
-        folder = runtime + "/" + std::string(kFolderName);
-    } else {
-        std::string temp = AbsolutePathFromEnvironment("TMPDIR");
-        if (temp.empty()) {
-            temp = "/tmp";
-        }
-        folder = temp + "/" + std::string(kFolderName) + "-" + std::to_string(geteuid());
+    std::string folder = OwnPrivateFolder("XDG_CACHE_HOME", ".cache");
+    if (!folder.empty()) {
+        return folder;
     }
+    std::string temp = AbsolutePathFromEnvironment("TMPDIR");
+    if (temp.empty()) {
+        temp = "/tmp";
+    }
+    folder = temp + "/" + std::string(kFolderName) + "-" + std::to_string(geteuid());
     // In a folder others can write to, a name made in advance by someone else must not be
     // taken over: a link, a folder of another user or one that others can enter is refused.
+    struct stat info {};
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }

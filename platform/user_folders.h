@@ -18,11 +18,13 @@ std::string ExecutableFolder();
 // remembered password. It may be reached through a symbolic link.
 std::string UserDataFolder();
 
-// A private per-user temporary folder (mode 0700, owned by the user) for unpacking:
-// $XDG_RUNTIME_DIR/korvex-updater/ when that runtime folder exists and belongs to the user,
-// else $TMPDIR (or /tmp)/korvex-updater-<uid>/. In a shared temporary folder someone else may
-// have made the name first, so an existing entry that is a symbolic link, is no folder, is
-// not the user's or that others may access is refused, never repaired.
+// A private per-user temporary folder (mode 0700, owned by the user) for unpacking packages:
+// the user's cache folder $XDG_CACHE_HOME/korvex-updater/, else $HOME/.cache/korvex-updater/,
+// made and checked like the data folder. It lies on the disk, where packages of any size fit;
+// the runtime folder and often /tmp are held in memory and may be too small. Only when there
+// is no usable cache folder: $TMPDIR (or /tmp)/korvex-updater-<uid>/. In a shared temporary
+// folder someone else may have made the name first, so an existing entry that is a symbolic
+// link, is no folder, is not the user's or that others may access is refused, never repaired.
 std::string PrivateTempFolder();
 
 } // namespace korvex::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/private_temp_scope.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +34,8 @@ protected:
                                            const std::string& password = "secret99");
 
     TempDir dir;
+    // korvex-cli inherits it: packages are unpacked in the test's folder.
+    PrivateTempScope privateTemp{dir / "cache"};
     std::string card;    // the card's root
     std::string product; // its product folder
     std::string data;

@@ -19,36 +19,6 @@ std::string PackageBuilder()
 
 } // namespace
 
-PrivateTempScope::PrivateTempScope(const std::string& runtimeFolder) : runtime_(runtimeFolder)
-{
-    const char* previous = std::getenv("XDG_RUNTIME_DIR");
-    hadPrevious_ = previous != nullptr;
-    previous_ = hadPrevious_ ? previous : "";
-    std::filesystem::create_directories(runtime_);
-    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-}
-
-PrivateTempScope::~PrivateTempScope()
-{
-    if (hadPrevious_) {
-        setenv("XDG_RUNTIME_DIR", previous_.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-}
-
-std::vector<std::string> PrivateTempScope::Entries() const
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder(), error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 std::string BuildPackage(const std::string& tree, const TreeFiles& files, const std::string& output,
                          const std::string& infoText, const std::vector<std::string>& extraArgs)
 {

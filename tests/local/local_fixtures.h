@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/private_temp_scope.h"
 #include "support/temp_dir.h"
 
 #include <map>
@@ -7,26 +8,6 @@
 #include <vector>
 
 namespace korvex::test {
-
-// Points the program's private temporary folder into a test folder for the life of the object
-// (through XDG_RUNTIME_DIR), so that a test sees exactly what the code leaves there.
-class PrivateTempScope {
-public:
-    explicit PrivateTempScope(const std::string& runtimeFolder);
-    ~PrivateTempScope();
-    PrivateTempScope(const PrivateTempScope&) = delete;
-    PrivateTempScope& operator=(const PrivateTempScope&) = delete;
-
-    // The private temporary folder the program uses while the scope lasts.
-    std::string Folder() const { return runtime_ + "/korvex-updater/"; }
-    // Names of the entries in it.
-    std::vector<std::string> Entries() const;
-
-private:
-    std::string runtime_;
-    std::string previous_;
-    bool hadPrevious_ = false;
-};
 
 // Files of a package tree: relative path -> contents.
 using TreeFiles = std::map<std::string, std::string>;

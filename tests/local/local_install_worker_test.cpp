@@ -64,7 +64,7 @@ protected:
     }
 
     TempDir dir;
-    test::PrivateTempScope temp{dir / "runtime"};
+    test::PrivateTempScope temp{dir / "cache"};
     const std::string card = dir / "card/";
     const std::string packages = dir / "packages/";
     CardList cards;

@@ -103,7 +103,7 @@ private slots:
     void init()
     {
         dir = std::make_unique<test::TempDir>();
-        temp = std::make_unique<test::PrivateTempScope>(*dir / "runtime");
+        temp = std::make_unique<test::PrivateTempScope>(*dir / "cache");
         packages = *dir / "packages/";
         fs::create_directories(packages);
     }

@@ -54,7 +54,7 @@ protected:
     }
 
     TempDir dir;
-    test::PrivateTempScope temp{dir / "runtime"};
+    test::PrivateTempScope temp{dir / "cache"};
     const std::string packages = dir / "packages/";
 };
 

@@ -41,7 +41,7 @@ protected:
     }
 
     test::TempDir dir;
-    test::PrivateTempScope temp{dir / "runtime"};
+    test::PrivateTempScope temp{dir / "cache"};
     const std::string folderA = dir / "a/";
     const std::string folderB = dir / "b/";
 };

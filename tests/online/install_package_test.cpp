@@ -6,6 +6,7 @@
 #include "package_fixtures.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "support/private_temp_scope.h"
 #include "support/random_bytes.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -47,14 +48,6 @@ class InstallPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The private temporary folder is made below XDG_RUNTIME_DIR: keep it in the test's.
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime = previous != nullptr ? previous : "";
-        hadRuntime = previous != nullptr;
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-
         WriteFile(product + "cfg.ini", "[SN]\r\nSN=DEVICE-ON-CARD\r\n");
         WriteFile(product + "Vehicles/Make/V1/old.bin", "version 1 stays");
         WriteFile(product + "Vehicles/Make/V2/diag.bin", "old diag");
@@ -69,29 +62,19 @@ protected:
         WriteFile(tree + "Vehicles/Make/V2/sub/x.dat", std::string(3000, 'x'));
     }
 
-    void TearDown() override
-    {
-        if (hadRuntime) {
-            setenv("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-
     std::string UnpackFolder(const std::string& package) const
     {
-        return UnpackFolderFor(runtime + "/korvex-updater/", package);
+        return UnpackFolderFor(privateTemp.Folder(), package);
     }
 
     TempDir dir;
-    const std::string runtime = dir / "runtime";
+    // Packages are unpacked in the test's folder.
+    test::PrivateTempScope privateTemp{dir / "cache"};
     const std::string card = dir / "card/";
     const std::string product = card + "Brindlemar/";
     const std::string tree = dir / "tree/";
     const std::string downloads = dir / "DownLoad/";
     const std::string block = "[Config]\r\nRegion=EU\r\n" + std::string(1000, ';');
-    std::string previousRuntime;
-    bool hadRuntime = false;
 };
 
 TEST_F(InstallPackageTest, OnlineInstallCopiesTheTreeOverTheProductFolderWithProgress)
@@ -266,7 +249,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     EXPECT_EQ(result.skippedEntries, 1);
     EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/ok.txt"), "inside");
     EXPECT_FALSE(fs::exists(dir / "escape.txt"));
-    EXPECT_FALSE(fs::exists(runtime + "/escape.txt"));
+    EXPECT_FALSE(fs::exists(privateTemp.Folder() + "escape.txt"));
 }
 
 TEST_F(InstallPackageTest, MissingProductFolderIsRefusedWithoutCreatingIt)
@@ -299,9 +282,9 @@ TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardOrTheTemporaryFolderIs
     EXPECT_EQ(Snapshot(dir / "small-card"), before);
     EXPECT_TRUE(page.Messages().empty());
 
-    test::SmallVolume smallTemp(dir / "small-runtime", "512k");
+    test::SmallVolume smallTemp(dir / "small-cache", "512k");
     ASSERT_TRUE(smallTemp.Mounted());
-    setenv("XDG_RUNTIME_DIR", (dir / "small-runtime").c_str(), 1);
+    const test::PrivateTempScope smallPrivateTemp(dir / "small-cache");
     const auto cardBefore = Snapshot(card);
     EXPECT_FALSE(InstallPackage(page, package, product, "S", &result));
     EXPECT_NE(result.reason.find("for unpacking"), std::string::npos) << result.reason;

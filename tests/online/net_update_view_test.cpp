@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +19,7 @@
 #include "app/qt_resources.h"
 #include "support/card_folder.h"
 #include "support/page_test_support.h"
+#include "support/private_temp_scope.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "update_server_process.h"
@@ -216,7 +216,7 @@ private:
     ObservedPage* page_ = nullptr;
     std::string cardRoot_;
     std::string otherCardRoot_;
-    std::optional<std::string> previousRuntime_;
+    std::unique_ptr<test::PrivateTempScope> privateTemp_;
 
 private slots:
     void initTestCase() { QVERIFY(test::LoadBuiltLanguageLibrary()); }
@@ -224,12 +224,8 @@ private slots:
     void init()
     {
         temp_ = std::make_unique<test::TempDir>();
-        // Packages are unpacked below XDG_RUNTIME_DIR: keep that in the test's folder.
-        fs::create_directories(Temp("runtime"));
-        fs::permissions(Temp("runtime"), fs::perms::owner_all, fs::perm_options::replace);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
-        setenv("XDG_RUNTIME_DIR", Temp("runtime").c_str(), 1);
+        // Packages are unpacked in the test's folder.
+        privateTemp_ = std::make_unique<test::PrivateTempScope>(Temp("cache"));
         GlobalData().dataDir = Temp("data/");
         fs::create_directories(GlobalData().dataDir);
         GlobalData().rememberedUser.clear();
@@ -240,13 +236,9 @@ private slots:
     {
         frame_.reset();
         server_.reset();
+        privateTemp_.reset();
         temp_.reset();
         GlobalData().cardList.DetectCards();
-        if (previousRuntime_) {
-            setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
     }
 
     void PlacesItsControls()

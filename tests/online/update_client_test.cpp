@@ -4,6 +4,7 @@
 #include "app/recording_target.h"
 #include "online/server_status.h"
 #include "package_fixtures.h"
+#include "support/private_temp_scope.h"
 #include "support/temp_dir.h"
 #include "update_server_process.h"
 
@@ -64,21 +65,6 @@ protected:
     {
         fs::create_directories(packages_);
         test::WriteFile(cardRoot_ + "Brindlemar/cfg.ini", "[SN]\r\nSN=SN0001\r\n");
-        // Packages are unpacked below XDG_RUNTIME_DIR: keep that in the test's folder.
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
-        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (previousRuntime_) {
-            setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
     }
 
     void StartServer(const std::vector<std::string>& arguments = {})
@@ -247,8 +233,8 @@ protected:
     }
 
     test::TempDir temp_;
-    const std::string runtime_ = temp_ / "runtime";
-    std::optional<std::string> previousRuntime_;
+    // Packages are unpacked in the test's folder.
+    test::PrivateTempScope privateTemp_{temp_ / "cache"};
     const std::string dataDir_ = temp_ / "data/";
     const std::string cardRoot_ = temp_ / "card/";
     const std::string packages_ = temp_ / "packages";

@@ -61,6 +61,15 @@ protected:
         return info.st_mode & 07777;
     }
 
+    // Points the cache folder below a file, where no folder can be made, and the temporary
+    // folder at the test's folder.
+    void MakeCacheUnusable()
+    {
+        test::WriteFile(dir_ / "a-file", "not a folder");
+        Set("XDG_CACHE_HOME", dir_ / "a-file/cache");
+        Set("TMPDIR", dir_.Path().string());
+    }
+
     TempDir dir_;
 
 private:
@@ -110,43 +119,39 @@ TEST_F(UserFoldersTest, DataFolderOfAnotherUserIsRefused)
     EXPECT_EQ(UserDataFolder(), "");
 }
 
-TEST_F(UserFoldersTest, TempFolderIsPrivateAndPrefersTheRuntimeFolder)
+TEST_F(UserFoldersTest, TempFolderIsPrivateAndLiesInTheUsersCache)
 {
-    fs::create_directory(dir_ / "run");
-    Set("XDG_RUNTIME_DIR", dir_ / "run");
-    EXPECT_EQ(PrivateTempFolder(), dir_ / "run/korvex-updater/");
-    EXPECT_EQ(PermissionsOf(dir_ / "run/korvex-updater"), 0700u);
-    EXPECT_EQ(PrivateTempFolder(), dir_ / "run/korvex-updater/");
+    Set("XDG_CACHE_HOME", dir_ / "cache");
+    EXPECT_EQ(PrivateTempFolder(), dir_ / "cache/korvex-updater/");
+    EXPECT_EQ(PermissionsOf(dir_ / "cache/korvex-updater"), 0700u);
+    EXPECT_EQ(PrivateTempFolder(), dir_ / "cache/korvex-updater/");
 
-    const std::string inTemp = dir_ / ("tmp/korvex-updater-" + std::to_string(geteuid()));
-    fs::create_directory(dir_ / "tmp");
-    Set("TMPDIR", dir_ / "tmp");
-    for (const std::optional<std::string>& unusable :
-         {std::optional<std::string>(), std::optional<std::string>(dir_ / "missing"),
-          std::optional<std::string>("relative/run")}) {
-        Set("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(PrivateTempFolder(), inTemp + "/") << unusable.value_or("unset");
-    }
-    EXPECT_EQ(PermissionsOf(inTemp), 0700u);
+    Set("HOME", dir_ / "home");
+    Set("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(PrivateTempFolder(), dir_ / "home/.cache/korvex-updater/");
+
+    // Without a cache folder that can be made, a private folder in the temporary folder.
+    MakeCacheUnusable();
+    EXPECT_EQ(PrivateTempFolder(), dir_ / ("korvex-updater-" + std::to_string(geteuid()) + "/"));
+    EXPECT_EQ(PermissionsOf(dir_ / ("korvex-updater-" + std::to_string(geteuid()))), 0700u);
 }
 
-TEST_F(UserFoldersTest, RuntimeFolderOfAnotherUserIsPassedOver)
+TEST_F(UserFoldersTest, CacheFolderOfAnotherUserIsPassedOver)
 {
     if (!CanGiveAway()) {
         GTEST_SKIP() << "needs root to give a folder away";
     }
-    fs::create_directory(dir_ / "foreign-run");
-    ASSERT_EQ(chown((dir_ / "foreign-run").c_str(), kOtherUser, kOtherUser), 0);
-    Set("XDG_RUNTIME_DIR", dir_ / "foreign-run");
+    fs::create_directories(dir_ / "foreign-cache/korvex-updater");
+    ASSERT_EQ(chown((dir_ / "foreign-cache/korvex-updater").c_str(), kOtherUser, kOtherUser), 0);
+    Set("XDG_CACHE_HOME", dir_ / "foreign-cache");
     Set("TMPDIR", dir_.Path().string());
     EXPECT_EQ(PrivateTempFolder(), dir_ / ("korvex-updater-" + std::to_string(geteuid()) + "/"));
-    EXPECT_TRUE(fs::is_empty(dir_ / "foreign-run"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "foreign-cache/korvex-updater"));
 }
 
 TEST_F(UserFoldersTest, TempFolderPreparedBySomeoneElseIsRefused)
 {
-    Set("XDG_RUNTIME_DIR", std::nullopt);
-    Set("TMPDIR", dir_.Path().string());
+    MakeCacheUnusable();
     const std::string folder = dir_ / ("korvex-updater-" + std::to_string(geteuid()));
     TempDir target;
     chmod(target.Path().c_str(), 0700);
@@ -172,8 +177,7 @@ TEST_F(UserFoldersTest, TempFolderOfAnotherUserIsRefused)
     if (!CanGiveAway()) {
         GTEST_SKIP() << "needs root to give a folder away";
     }
-    Set("XDG_RUNTIME_DIR", std::nullopt);
-    Set("TMPDIR", dir_.Path().string());
+    MakeCacheUnusable();
     const std::string folder = dir_ / ("korvex-updater-" + std::to_string(geteuid()));
     fs::create_directory(folder);
     chmod(folder.c_str(), 0700);
