@@ -8,7 +8,6 @@
 #include "cli/progress_display.h"
 #include "cli/queue_target.h"
 #include "cli/update_offers.h"
-#include "online/package_header.h"
 #include "online/software_list.h"
 #include "online/update_client.h"
 #include "platform/code_page.h"
@@ -193,7 +192,7 @@ private:
     {
         switch (message.id) {
         case WM_ITEM_STATUS:
-            HandleItemStatus(static_cast<ItemStatus>(message.wParam), message.lParam);
+            HandleItemStatus(static_cast<ItemStatus>(message.wParam), message.lParam, message.text);
             break;
         case WM_DOWNLOAD_SIZE:
             if (phase_ == Phase::Download) {
@@ -216,7 +215,8 @@ private:
         }
     }
 
-    void HandleItemStatus(ItemStatus status, std::int64_t row)
+    // reason: why an install failed, as the installer says it.
+    void HandleItemStatus(ItemStatus status, std::int64_t row, const std::string& reason)
     {
         if (status == ItemStatus::WorkerFailed) {
             client_.StopDownloads();
@@ -251,7 +251,7 @@ private:
             display_.Event(label + ": " + context_.Text(212, "Failed") + " (download)");
             break;
         case ItemStatus::InstallFailed:
-            outcome.reason = InstallFailureReason(offers_[static_cast<std::size_t>(row)]);
+            outcome.reason = reason;
             display_.Event(label + ": " + context_.Text(217, "Error") + " (" + outcome.reason +
                            ")");
             break;
@@ -271,18 +271,6 @@ private:
             copyDone_ += static_cast<std::uint64_t>(bytes);
             display_.SetDone(copyDone_);
         }
-    }
-
-    // A refused package stays in the download folder, so its header can be looked at again.
-    std::string InstallFailureReason(const Offer& offer) const
-    {
-        const std::string path =
-            context_.Data().dataDir + "DownLoad/" +
-            PackageFileName(platform::AsciiLower(offer.make), offer.offered, offer.language);
-        if (!ReadPackageHeader(path)) {
-            return "the package's header is not valid";
-        }
-        return "it could not be unpacked or copied onto the card";
     }
 
     int Summarise()

@@ -65,7 +65,7 @@ bool LocalInstallWorker::Start(LocalInstallJob job)
     return true;
 }
 
-std::vector<LocalInstallFailure> LocalInstallWorker::Finish()
+std::vector<InstallFailure> LocalInstallWorker::Finish()
 {
     if (thread_.joinable()) {
         thread_.join();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/install_failure.h"
 #include "local/local_package.h"
 #include "platform/stop_event.h"
 
@@ -38,14 +39,6 @@ std::uint64_t TotalSize(const LocalPackageList& packages);
 LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const std::string& serial,
                                         const CardList& cards, LocalInstallJob& job);
 
-// A package of the run that was not installed, with the installer's reason.
-struct LocalInstallFailure {
-    std::string fileName;
-    std::string reason;
-
-    bool operator==(const LocalInstallFailure&) const = default;
-};
-
 // Installs the packages of a job one after the other on a thread of its own and reports only
 // through the target, never touching a widget:
 // - WM_LOCAL_PACKAGE_STARTED: wParam position in the run, lParam the package's size, text its
@@ -73,7 +66,7 @@ public:
 
     // After WM_LOCAL_INSTALL_DONE: waits for the thread (which has ended) and returns the
     // failures of the run, in run order. The worker is then free for the next run.
-    std::vector<LocalInstallFailure> Finish();
+    std::vector<InstallFailure> Finish();
 
 private:
     void Run();
@@ -82,8 +75,8 @@ private:
     platform::StopEvent stop_{platform::StopEvent::Mode::ManualReset};
     std::thread thread_;
     bool busy_ = false;
-    LocalInstallJob job_;                       // read by the thread only while it runs
-    std::vector<LocalInstallFailure> failures_; // written by the thread, read after joining it
+    LocalInstallJob job_;                  // read by the thread only while it runs
+    std::vector<InstallFailure> failures_; // written by the thread, read after joining it
 };
 
 } // namespace korvex

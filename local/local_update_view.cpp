@@ -33,7 +33,6 @@ constexpr std::uint32_t kFinishedId = 157;
 constexpr std::uint32_t kNoDeviceId = 170;
 constexpr std::uint32_t kNotEnoughSpaceId = 1130;
 constexpr std::uint32_t kScanningId = 1131;
-constexpr std::uint32_t kInstallFailedId = 1132;
 
 // The progress bar counts in thousandths of the package, so that any 32-bit size fits.
 constexpr int kBarSteps = 1000;
@@ -389,7 +388,7 @@ void CLocalUpdateView::OnBytesCopied(std::int64_t bytes)
 
 void CLocalUpdateView::OnInstallDone(std::int64_t processed)
 {
-    const std::vector<LocalInstallFailure> failures = installer_.Finish();
+    const std::vector<InstallFailure> failures = installer_.Finish();
     currentPackageText_.clear();
     ResetProgressBar();
     SetButtonsEnabled(true);
@@ -399,20 +398,12 @@ void CLocalUpdateView::OnInstallDone(std::int64_t processed)
     }
 }
 
-void CLocalUpdateView::ShowFinalMessage(const std::vector<LocalInstallFailure>& failures)
+void CLocalUpdateView::ShowFinalMessage(const std::vector<InstallFailure>& failures)
 {
-    QString text = ResourceString(kFinishedId);
-    QMessageBox::Icon icon = QMessageBox::Information;
-    if (!failures.empty()) {
-        icon = QMessageBox::Warning;
-        text += QStringLiteral("\n\n") + ResourceString(kInstallFailedId).arg(failures.size());
-        for (const LocalInstallFailure& failure : failures) {
-            text += QStringLiteral("\n%1: %2")
-                        .arg(QString::fromStdString(failure.fileName),
-                             QString::fromStdString(failure.reason));
-        }
-    }
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+    const QMessageBox::Icon icon =
+        failures.empty() ? QMessageBox::Information : QMessageBox::Warning;
+    QMessageBox box(icon, QApplication::applicationDisplayName(), RunEndText(kFinishedId, failures),
+                    QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -75,7 +75,7 @@ private:
     void OnPackageStarted(const Message& message);
     void OnBytesCopied(std::int64_t bytes);
     void OnInstallDone(std::int64_t processed);
-    void ShowFinalMessage(const std::vector<LocalInstallFailure>& failures);
+    void ShowFinalMessage(const std::vector<InstallFailure>& failures);
     void ShowError(std::uint32_t stringId);
     void RefreshPageMessage();
     void ResetProgressBar();

@@ -1,6 +1,5 @@
 #include "app/messages.h"
 #include "online/install_package.h"
-#include "online/package_header.h"
 #include "online/update_client.h"
 #include "platform/code_page.h"
 #include "platform/file_handle.h"
@@ -135,9 +134,12 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
     postStatus(ItemStatus::InstallStarted);
     const std::string packagePath = DownloadFolder() + item.fileName;
     GatedPage page(installWorker_, page_);
-    if (!ReadPackageHeader(packagePath) ||
-        !InstallPackage(page, packagePath, cardRoot_ + "Brindlemar/", loginSerial_)) {
-        postStatus(ItemStatus::InstallFailed); // the package stays in the download folder
+    InstallResult result;
+    if (!InstallPackage(page, packagePath, cardRoot_ + "Brindlemar/", loginSerial_, &result)) {
+        // The package stays in the download folder; the report says why it was refused.
+        installWorker_.Post(page_,
+                            {WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::InstallFailed),
+                             item.row, result.reason});
         return;
     }
     record.Append(item.fileName);

@@ -11,6 +11,16 @@ namespace korvex {
 
 namespace text = net_update_text;
 
+namespace {
+
+// How a row's package is named to the user: name_version_language.
+std::string PackageText(const SoftwareRow& row)
+{
+    return row.name + "_" + row.offered + "_" + row.language;
+}
+
+} // namespace
+
 ControlLook LookFor(PageState state, bool haveCard)
 {
     ControlLook look;
@@ -115,6 +125,7 @@ int NetUpdateSession::BuildDownloadQueue(ItemQueue& pendingQueue)
 {
     installedCount = 0;
     currentItemText.clear();
+    installFailures.clear();
     queuedCount = list.BuildDownloadQueue(pendingQueue, Text(text::kStatusInstalled));
     return queuedCount;
 }
@@ -131,7 +142,7 @@ void NetUpdateSession::RunNotStarted(PageState back)
     pageState = back;
 }
 
-bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row)
+bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row, std::string_view reason)
 {
     if (!RunActive()) {
         return false;
@@ -153,7 +164,7 @@ bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row)
         break;
     case ItemStatus::InstallStarted:
         target.status = Text(text::kStatusInstalling);
-        currentItemText = target.name + "_" + target.offered + "_" + target.language;
+        currentItemText = PackageText(target);
         break;
     case ItemStatus::Installed:
         target.status = Text(text::kStatusInstalled);
@@ -165,6 +176,7 @@ bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row)
         break;
     case ItemStatus::InstallFailed:
         target.status = Text(text::kStatusNotInstalled);
+        installFailures.push_back({PackageText(target), std::string(reason)});
         break;
     case ItemStatus::WorkerFailed:
         break;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/install_failure.h"
 #include "online/software_list_model.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvex {
 
@@ -83,6 +86,9 @@ public:
     std::int64_t downloadStart = 0; // seconds
     std::int64_t copyTotal = 0;
     std::int64_t copyDone = 0;
+    // The packages of this run (retries included) that could not be installed, each named
+    // name_version_language.
+    std::vector<InstallFailure> installFailures;
 
     bool RunActive() const
     {
@@ -105,9 +111,10 @@ public:
     // A worker could not be started: the page goes back to the given state.
     void RunNotStarted(PageState back);
 
-    // WM_ITEM_STATUS. Returns true when the downloads must be stopped (the download worker
-    // failed). Reports outside a run (left over from a stopped one) change nothing.
-    bool OnItemStatus(std::int64_t code, std::int64_t row);
+    // WM_ITEM_STATUS, with the reason a package could not be installed. Returns true when the
+    // downloads must be stopped (the download worker failed). Reports outside a run (left over
+    // from a stopped one) change nothing.
+    bool OnItemStatus(std::int64_t code, std::int64_t row, std::string_view reason = {});
     void OnDownloadSize(std::uint32_t total, std::int64_t nowSeconds);
     void OnDownloadProgress(std::int64_t row, std::int64_t received, std::int64_t nowSeconds);
     void OnDownloadDone();

@@ -410,7 +410,7 @@ void CNetUpdateView::OnMessage(const Message& message)
         OnServerStatus(message);
         break;
     case WM_ITEM_STATUS:
-        if (session_.OnItemStatus(message.wParam, message.lParam)) {
+        if (session_.OnItemStatus(message.wParam, message.lParam, message.text)) {
             client_.StopDownloads();
         }
         ShowSession();
@@ -488,8 +488,11 @@ void CNetUpdateView::FinishRun()
     GlobalData().selectedSerial = activeSerial_;
     LoadActiveCard();
     ShowSession();
-    QMessageBox box(QMessageBox::NoIcon, QString(), ResourceString(text::kFinalMessage),
-                    QMessageBox::Ok, this);
+    // Packages that could not be installed are named with the reason, as the rows that said so
+    // have just been rebuilt from the card.
+    const auto& failures = session_.installFailures;
+    QMessageBox box(failures.empty() ? QMessageBox::NoIcon : QMessageBox::Warning, QString(),
+                    RunEndText(text::kFinalMessage, failures), QMessageBox::Ok, this);
     box.exec();
     update();
 }

@@ -3,6 +3,7 @@
 #include "update_server_process.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -94,18 +95,28 @@ TEST_F(CliTest, FailedSignInEndsWithStatusThreeAndSaysWhy)
 
 TEST_F(CliTest, RefusedPackageEndsWithStatusOneNamingItWhileTheOthersInstall)
 {
+    // Damages the package file's bytes after it was built; the magic stays, so that the
+    // download passes.
+    using Damage = std::function<void(std::string&)>;
     struct Case {
         std::string name;
         std::vector<std::string> serverArguments;
-        bool brokenHeader;
+        Damage damage;
         std::string reason;
     };
     const Case cases[] = {
         {"server sends no package",
          {"--fault", "arvena_V10.10_EN.Zip=wrong-magic"},
-         false,
+         {},
          "the download failed"},
-        {"package header broken", {}, true, "the package's header is not valid"},
+        {"package header broken",
+         {},
+         [](std::string& bytes) { bytes[10] = static_cast<char>(bytes[10] ^ 0x5A); },
+         "The package header is missing or damaged."},
+        {"zip archive cut short",
+         {},
+         [](std::string& bytes) { bytes.resize(bytes.size() - 30); },
+         "The package is not a readable zip archive."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,11 +126,10 @@ TEST_F(CliTest, RefusedPackageEndsWithStatusOneNamingItWhileTheOthersInstall)
         fs::remove_all(data);
         AddPackage("Arvena", "V10.10", "EN");
         AddPackage("Calderon", "V3.00", "EN");
-        if (c.brokenHeader) {
-            // Keep the magic so the download passes; the checksum byte no longer fits.
+        if (c.damage) {
             const std::string path = catalog + "/Arvena_V10.10_EN.Zip";
             std::string bytes = ReadFile(path);
-            bytes[10] = static_cast<char>(bytes[10] ^ 0x5A);
+            c.damage(bytes);
             WriteFile(path, bytes);
         }
         UpdateServerProcess server(dir / "server", catalog, c.serverArguments);

@@ -44,8 +44,7 @@ protected:
     }
 
     // Runs the job to its end; the messages it posted.
-    std::vector<Message> RunToEnd(const LocalInstallJob& job,
-                                  std::vector<LocalInstallFailure>& failures)
+    std::vector<Message> RunToEnd(const LocalInstallJob& job, std::vector<InstallFailure>& failures)
     {
         RecordingTarget page;
         LocalInstallWorker worker(page);
@@ -78,7 +77,7 @@ TEST_F(LocalInstallTest, RunInstallsEveryPackageAndReportsEachStepThroughTheTarg
     EXPECT_EQ(job.productFolder, card + "Brindlemar/");
     EXPECT_EQ(job.packages, scanned);
 
-    std::vector<LocalInstallFailure> failures;
+    std::vector<InstallFailure> failures;
     const std::vector<Message> messages = RunToEnd(job, failures);
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(ReadFile(card + "Brindlemar/Vehicles/A/V1/a.bin"), std::string(5000, 'a'));
@@ -112,10 +111,10 @@ TEST_F(LocalInstallTest, FailedPackageIsReportedWithItsReasonAndCounted)
     const std::string bytes = ReadFile(broken);
     test::WriteFile(broken, bytes.substr(0, bytes.size() / 2));
 
-    std::vector<LocalInstallFailure> failures;
+    std::vector<InstallFailure> failures;
     const std::vector<Message> messages = RunToEnd(job, failures);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].fileName, FileNameOf(broken));
+    EXPECT_EQ(failures[0].package, FileNameOf(broken));
     EXPECT_EQ(failures[0].reason, "The package is not a readable zip archive.");
 
     std::vector<Message> done;

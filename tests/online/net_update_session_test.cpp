@@ -120,13 +120,15 @@ TEST_F(RunTest, ItemStatusesMarkTheirRowsAndCount)
         {ItemStatus::InstallFailed, 2, "#217", 1, ""},
     };
     for (const Step& step : steps) {
-        EXPECT_FALSE(session_.OnItemStatus(Code(step.status), step.row));
+        EXPECT_FALSE(session_.OnItemStatus(Code(step.status), step.row, "why"));
         EXPECT_EQ(session_.list.Row(step.row).status, step.rowText);
         EXPECT_EQ(session_.installedCount, step.installed);
         EXPECT_EQ(session_.currentItemText, step.current);
     }
     EXPECT_FALSE(session_.OnItemStatus(Code(ItemStatus::Installed), 7)); // no such row
     EXPECT_EQ(session_.installedCount, 1);
+    // Only the install failure is kept for the final message, with its reason.
+    EXPECT_EQ(session_.installFailures, (std::vector<InstallFailure>{{"beta_V3_EN", "why"}}));
 
     EXPECT_TRUE(session_.OnItemStatus(Code(ItemStatus::WorkerFailed), 0));
     EXPECT_EQ(session_.pageMessage, "#189");
@@ -138,6 +140,7 @@ TEST_F(RunTest, ItemStatusesMarkTheirRowsAndCount)
     ASSERT_EQ(pending_.Pop(again), 1);
     EXPECT_EQ(again.row, 2);
     EXPECT_EQ(session_.installedCount, 0);
+    EXPECT_TRUE(session_.installFailures.empty());
 }
 
 TEST_F(RunTest, ProgressShowsBytesInTheFirstSecondThenTheSpeed)

@@ -358,6 +358,29 @@ private slots:
         QCOMPARE(page_->pageMessage, ResourceString(218));
     }
 
+    void PackageThatCannotBeInstalledIsNamedInTheFinalMessage()
+    {
+        PrepareCardAndCatalog();
+        // Without the archive's end the download passes and the installation cannot read it.
+        const std::string alpha = Temp("catalog/Alpha_V2.00_EN.Zip");
+        std::string bytes = test::ReadFile(alpha);
+        bytes.resize(bytes.size() - 30);
+        test::WriteFile(alpha, bytes);
+        OpenPage();
+        SignInAndWaitForTheList();
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 1, kRunTimeoutMs);
+
+        QCOMPARE(answerer.LastText(),
+                 ResourceString(157) + "\n\n" + ResourceString(1132).arg(1) +
+                     "\nalpha_V2.00_EN: The package is not a readable zip archive.");
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Warning);
+        QCOMPARE(page_->lastStatus["alpha"], ResourceString(217));
+        QCOMPARE(page_->lastStatus["gamma"], ResourceString(205));
+        QVERIFY(!fs::exists(test::VersionFile(cardRoot_, "Alpha", "V2.00", "diag.bin")));
+    }
+
     void RetryAnsweredYesInstallsTheFailedPackage()
     {
         // Every download attempt of Gamma in the first run is broken; the retry gets it whole.
