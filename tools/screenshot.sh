@@ -2,7 +2,9 @@
 # Takes screenshots of the program's pages in a real X window (Xvfb), in English and Chinese, so
 # that a person can look at them: the start page without and with a card, the deletion page
 # with a row checked, its confirmation question, and the page after the deletion; the local-update
-# page with a folder of packages, while installing, and its final message.
+# page with a folder of packages, while installing, and its final message; the online-update
+# page against the reference update server on the demo catalog: idle, with the server's list,
+# while updating, and its final message.
 #
 # Usage: tools/screenshot.sh [--build DIR] [--out DIR] [--card DIR]
 #   --build DIR  build folder holding korvex-updater and its .plx files (default: build)
@@ -26,18 +28,22 @@ done
 out=${out:-$build/screenshots}
 program=$build/korvex-updater
 make_package=$build/tools/make_package/korvex-make-package
+update_server=$build/tools/update_server/korvex-update-server
 for tool in Xvfb xdpyinfo xdotool import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/install-deps.sh" >&2; exit 1; }
 done
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }
 [ -x "$make_package" ] || { echo "no package builder at $make_package: build first" >&2; exit 1; }
+[ -x "$update_server" ] || { echo "no update server at $update_server: build first" >&2; exit 1; }
 mkdir -p "$out"
 
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+server_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -96,6 +102,30 @@ Borealis|Borealis V3.10 with a long title that runs on and on|北极光 V3.10|30
 Cordova|Cordova V1.05|科尔多瓦 V1.05|120000000
 Meridian|Meridian V7.00|子午线 V7.00|2400000
 LIST
+}
+
+# Starts the reference update server on the demo catalog in $1, sending the first package of
+# the list slowly so that the update can be seen running; sets server_address.
+server_address=
+start_server() {
+    local demo=$1
+    "$update_server" --packages "$demo/catalog" --accounts "$demo/accounts.txt" \
+        --bind 127.0.0.1 --port 0 --fault Arvena_V10.10_EN.Zip=slow --slow-rate 40000 \
+        >"$work/server.log" 2>&1 &
+    server_pid=$!
+    server_address=
+    for _ in $(seq 100); do
+        server_address=$(sed -n 's/^listening on \([0-9.]*:[0-9]*\).*/\1/p' "$work/server.log")
+        [ -n "$server_address" ] && break
+        sleep 0.1
+    done
+    [ -n "$server_address" ] || { echo "the update server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+}
+
+stop_server() {
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
 }
 
 frame_x=0
@@ -183,4 +213,24 @@ for language in en zh; do
     capture "local-done-$language"
     xdotool key Return
     stop_program
+
+    demo=$work/demo-$language
+    tools/demo/prepare_demo.sh "$build" "$demo" >/dev/null
+    start_server "$demo"
+    start_program "$locale" --card "$demo/card" --server "$server_address"
+    click 215 240 2   # the start page's online-update button
+    capture "online-$language"
+    click 625 92 0.3  # user name
+    xdotool type --delay 20 demo
+    click 625 132 0.3 # password
+    xdotool type --delay 20 korvex1
+    click 195 452 3   # sign in
+    capture "online-listed-$language"
+    click 195 452 3.5 # update; the speed shows once the download has run two seconds
+    capture "online-updating-$language"
+    sleep 8
+    capture "online-done-$language"
+    xdotool key Return
+    stop_program
+    stop_server
 done
