@@ -8,4 +8,9 @@ CGlobalData& GlobalData()
     return instance;
 }
 
+std::string LibraryText(std::uint32_t id)
+{
+    return GlobalData().languageLibrary.String(id);
+}
+
 } // namespace korvex

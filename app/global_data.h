@@ -40,4 +40,8 @@ public:
 // The one instance of the program.
 CGlobalData& GlobalData();
 
+// The text with the id from the program's language library; empty when it has none. The
+// library is loaded at start-up, so workers may read it too.
+std::string LibraryText(std::uint32_t id);
+
 } // namespace korvex

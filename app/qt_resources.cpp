@@ -26,7 +26,7 @@ QImage ToQImage(const platform::ResourceImage& image)
 
 QString ResourceString(std::uint32_t id)
 {
-    return QString::fromStdString(GlobalData().languageLibrary.String(id));
+    return QString::fromStdString(LibraryText(id));
 }
 
 QImage ResourceBitmap(std::uint32_t id)

@@ -30,6 +30,11 @@ std::string CliContext::Text(std::uint32_t id, std::string_view fallback) const
     return text.empty() ? std::string(fallback) : text;
 }
 
+TextSource CliContext::Texts() const
+{
+    return [this](std::uint32_t id) { return data_.languageLibrary.String(id); };
+}
+
 std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
 {
     if (data_.cardList.Count() == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/global_data.h"
+#include "app/text_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     // The text with the id from the loaded language library, or `fallback` when no library
     // is loaded or it has no such text.
     std::string Text(std::uint32_t id, std::string_view fallback) const;
+    // The texts of the loaded language library, for the engine's own texts.
+    TextSource Texts() const;
 
     // The card a command works on: the one with the serial, or the first card when serial
     // is empty. Reports on stderr and returns nothing when there is no such card.

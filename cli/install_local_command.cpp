@@ -68,7 +68,7 @@ int InstallAll(const CliContext& context, const std::vector<std::string>& packag
         } else {
             ++failures;
             display.Event(name + ": " + context.Text(217, "Error"));
-            ReportError(name + " was not installed: " + result.reason);
+            ReportError(name + " was not installed: " + result.Reason(context.Texts()));
         }
     }
     return failures;

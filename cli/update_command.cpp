@@ -333,6 +333,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     settings.dataDir = data.dataDir;
     settings.resourceLangId = data.resourceLangId;
     settings.server = data.serverAddress;
+    settings.texts = context.Texts();
     // The target outlives the client: destroying the client stops its workers, which may
     // still be posting until then.
     QueueTarget target;

@@ -43,7 +43,10 @@ LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const s
     return LocalInstallRefusal::None;
 }
 
-LocalInstallWorker::LocalInstallWorker(MessageTarget& target) : target_(target) {}
+LocalInstallWorker::LocalInstallWorker(MessageTarget& target, TextSource texts)
+    : target_(target), texts_(std::move(texts))
+{
+}
 
 LocalInstallWorker::~LocalInstallWorker()
 {
@@ -91,7 +94,7 @@ void LocalInstallWorker::Run()
         InstallResult result;
         InstallPackage(fileCopied, package.path, job_.productFolder, job_.serial, &result);
         if (!result.installed) {
-            failures_.push_back({FileNameOf(package.path), result.reason});
+            failures_.push_back({FileNameOf(package.path), result.Reason(texts_)});
         }
         target_.Post(WM_LOCAL_PACKAGE_DONE, position, result.installed ? 1 : 0);
     }

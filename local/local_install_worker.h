@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/install_failure.h"
+#include "app/text_source.h"
 #include "local/local_package.h"
 #include "platform/stop_event.h"
 
@@ -51,7 +52,8 @@ LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const s
 // belong to the page's thread.
 class LocalInstallWorker {
 public:
-    explicit LocalInstallWorker(MessageTarget& target);
+    // texts: the language of the failures' reasons; empty: English.
+    explicit LocalInstallWorker(MessageTarget& target, TextSource texts = {});
     // Stops after the package being installed (a package is never left half-copied by a stop)
     // and waits for the thread.
     ~LocalInstallWorker();
@@ -72,6 +74,7 @@ private:
     void Run();
 
     MessageTarget& target_;
+    const TextSource texts_;
     platform::StopEvent stop_{platform::StopEvent::Mode::ManualReset};
     std::thread thread_;
     bool busy_ = false;

@@ -84,7 +84,7 @@ int AlignmentOf(Layout layout)
 } // namespace
 
 CLocalUpdateView::CLocalUpdateView(CMainFrame* frame)
-    : CParentView(frame), scanner_(Target()), installer_(Target())
+    : CParentView(frame), scanner_(Target()), installer_(Target(), LibraryText)
 {
     setObjectName(QStringLiteral("page%1").arg(kPageId));
     CreateControls();

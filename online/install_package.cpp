@@ -26,87 +26,93 @@ std::string Megabytes(std::uint64_t bytes)
     return std::to_string((bytes + 1048575) / 1048576) + " MB";
 }
 
-// A reason when the volume holding `folder` has less than `needed` bytes free.
-std::string LackOfSpace(const std::string& folder, std::uint64_t needed, const char* what)
+// What stopped an installation, with the values its text names.
+struct Stop {
+    InstallProblem problem = InstallProblem::None;
+    std::vector<std::string> values;
+
+    explicit operator bool() const { return problem != InstallProblem::None; }
+};
+
+// A stop when the volume holding `folder` has less than `needed` bytes free.
+Stop LackOfSpace(const std::string& folder, std::uint64_t needed, InstallProblem problem)
 {
     const auto free = platform::FreeSpace(folder);
     if (!free || *free >= needed) {
         return {};
     }
-    return std::string("Not enough space ") + what + ": the package needs " + Megabytes(needed) +
-           ", " + Megabytes(*free) + " are free.";
+    return {problem, {Megabytes(needed), Megabytes(*free)}};
 }
 
-// Unpacks the package into `folder`. A reason when it could not be unpacked completely.
-std::string Unpack(const std::string& packagePath, const std::string& folder, InstallResult& result)
+// Unpacks the package into `folder`. A stop when it could not be unpacked completely.
+Stop Unpack(const std::string& packagePath, const std::string& folder, InstallResult& result)
 {
     {
         auto archive = OpenArchive(packagePath, folder);
         if (!archive) {
-            return "The package is not a readable zip archive.";
+            return {InstallProblem::NotAnArchive, {}};
         }
-        if (auto lack = LackOfSpace(folder, archive->UnpackedSize(), "for unpacking");
-            !lack.empty()) {
+        if (Stop lack =
+                LackOfSpace(folder, archive->UnpackedSize(), InstallProblem::NoRoomToUnpack)) {
             return lack;
         }
     }
     UnzipResult unzip;
     if (!UnzipToFolder(packagePath, folder, &unzip)) {
-        return "The package could not be unpacked.";
+        return {InstallProblem::UnpackFailed, {}};
     }
     if (unzip.damagedEntries > 0) {
-        return "The package is damaged (" + std::to_string(unzip.damagedEntries) +
-               " entries could not be unpacked; first: " + unzip.firstFailure + ").";
+        return {InstallProblem::PackageDamaged,
+                {std::to_string(unzip.damagedEntries), unzip.firstFailure}};
     }
     result.skippedEntries = unzip.failedEntries;
     return {};
 }
 
-// The per-device adjustments. A reason when one failed.
-std::string Adjust(const std::string& packagePath, const std::string& tree,
-                   const PackageHeader& header, const std::string& serial,
-                   const InstallVariant& variant)
+// The per-device adjustments. A stop when one failed.
+Stop Adjust(const std::string& packagePath, const std::string& tree, const PackageHeader& header,
+            const std::string& serial, const InstallVariant& variant)
 {
     std::string error;
     const bool updateShow = packagePath.find(variant.updateShowMarker) != std::string::npos;
     const bool adjusted = updateShow ? WriteUpdateShowSerial(tree, serial, &error)
                                      : WriteConfigurationFile(tree, packagePath, header, &error);
-    return adjusted ? std::string() : "The package could not be adjusted: " + error + ".";
+    return adjusted ? Stop{} : Stop{InstallProblem::AdjustmentFailed, {error}};
 }
 
-// Every step after the header check; a reason when the installation stopped.
-std::string Install(const InstallVariant& variant, const std::string& packagePath,
-                    const std::string& destination, const std::string& serial,
-                    const PackageHeader& header, InstallResult& result)
+// Every step after the header check; a stop when the installation stopped.
+Stop Install(const InstallVariant& variant, const std::string& packagePath,
+             const std::string& destination, const std::string& serial, const PackageHeader& header,
+             InstallResult& result)
 {
     if (!platform::DirectoryExists(destination)) {
-        return "The card folder " + destination + " is missing; was the card removed?";
+        return {InstallProblem::CardFolderMissing, {destination}};
     }
     const std::string temporaryRoot = platform::PrivateTempFolder();
     if (temporaryRoot.empty()) {
-        return "No private temporary folder is available for unpacking.";
+        return {InstallProblem::NoTemporaryFolder, {}};
     }
     const std::string tree = UnpackFolderFor(temporaryRoot, packagePath);
     DeleteFolderTree(tree);
     if (!platform::CreateFolders(tree)) {
-        return "The temporary folder " + tree + " could not be created.";
+        return {InstallProblem::TemporaryFolderFailed, {tree}};
     }
-    if (auto reason = Unpack(packagePath, tree, result); !reason.empty()) {
-        return reason;
+    if (Stop stop = Unpack(packagePath, tree, result)) {
+        return stop;
     }
-    if (auto reason = Adjust(packagePath, tree, header, serial, variant); !reason.empty()) {
-        return reason;
+    if (Stop stop = Adjust(packagePath, tree, header, serial, variant)) {
+        return stop;
     }
-    if (auto reason = LackOfSpace(destination, CopySpaceNeeded(tree, destination), "on the card");
-        !reason.empty()) {
-        return reason;
+    if (Stop lack = LackOfSpace(destination, CopySpaceNeeded(tree, destination),
+                                InstallProblem::NoRoomOnCard)) {
+        return lack;
     }
     if (variant.announceTotal) {
         variant.announceTotal(FolderSize(tree));
     }
     std::string error;
     if (!CopyTree(tree, destination, variant.fileCopied, &error)) {
-        return "Copying onto the card failed: " + error + ".";
+        return {InstallProblem::CopyFailed, {error}};
     }
     DeleteFolderTree(tree);
     return {};
@@ -117,12 +123,13 @@ bool InstallWith(const InstallVariant& variant, const std::string& packagePath,
 {
     InstallResult outcome;
     PackageHeader header;
-    if (!ReadPackageHeader(packagePath, &header)) {
-        outcome.reason = "The package header is missing or damaged.";
-    } else {
-        outcome.reason = Install(variant, packagePath, destination, serial, header, outcome);
-        outcome.installed = outcome.reason.empty();
+    Stop stop{InstallProblem::HeaderInvalid, {}};
+    if (ReadPackageHeader(packagePath, &header)) {
+        stop = Install(variant, packagePath, destination, serial, header, outcome);
     }
+    outcome.installed = !stop;
+    outcome.problem = stop.problem;
+    outcome.values = std::move(stop.values);
     if (result != nullptr) {
         *result = outcome;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "online/install_problem.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvex {
 
@@ -11,8 +14,14 @@ class MessageTarget;
 // How an installation ended.
 struct InstallResult {
     bool installed = false;
-    // Why the package was not installed, in words a page can show; empty after success.
-    std::string reason;
+    // Why the package was not installed, and the values its text names; None after success.
+    InstallProblem problem = InstallProblem::None;
+    std::vector<std::string> values;
+    // The problem in the words of `texts` (English when empty); empty after success.
+    std::string Reason(const TextSource& texts = {}) const
+    {
+        return DescribeInstallProblem(problem, values, texts);
+    }
     // Entries left out of the unpacked tree because their names point outside it or they
     // use features the reader does not support; the rest of the package was installed.
     std::int32_t skippedEntries = 0;

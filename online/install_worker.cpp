@@ -139,7 +139,7 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
         // The package stays in the download folder; the report says why it was refused.
         installWorker_.Post(page_,
                             {WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::InstallFailed),
-                             item.row, result.reason});
+                             item.row, result.Reason(texts_)});
         return;
     }
     record.Append(item.fileName);

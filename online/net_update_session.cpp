@@ -270,11 +270,7 @@ void NetUpdateSession::FinishRun()
 
 void NetUpdateSession::StopRunForRemovedCard(const std::string& serial)
 {
-    std::string message = Text(text::kCardRemovedDuringUpdate);
-    if (const auto place = message.find("%1"); place != std::string::npos) {
-        message.replace(place, 2, serial);
-    }
-    pageMessage = message;
+    pageMessage = FillPlaceholders(Text(text::kCardRemovedDuringUpdate), {serial});
     currentItemText.clear();
     pageState = PageState::Idle;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/install_failure.h"
+#include "app/text_source.h"
 #include "online/software_list_model.h"
 
 #include <cstdint>
@@ -64,9 +65,6 @@ enum class InstallDoneAction {
     AskRetry, // some downloads failed: offer to fetch them again
     Finish,   // the run is over
 };
-
-// Texts of the language library by id.
-using TextSource = std::function<std::string(std::uint32_t)>;
 
 // Everything the online update page decides, kept apart from the drawing: the rows, the page
 // state, the run's counters and the page message. The page calls these on the UI thread with

@@ -54,11 +54,6 @@ constexpr ListColumn kColumns[] = {{177, 50}, {178, 100}, {207, 50},
 // A stop on a card change leaves the workers a moment to let go of the card.
 constexpr std::chrono::milliseconds kPauseAfterStop{10};
 
-std::string LanguageText(std::uint32_t id)
-{
-    return GlobalData().languageLibrary.String(id);
-}
-
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -97,13 +92,14 @@ UpdateClientSettings ClientSettings()
     settings.dataDir = GlobalData().dataDir;
     settings.resourceLangId = GlobalData().resourceLangId;
     settings.server = GlobalData().serverAddress;
+    settings.texts = LibraryText;
     return settings;
 }
 
 } // namespace
 
 CNetUpdateView::CNetUpdateView(CMainFrame* frame)
-    : CParentView(frame), client_(ClientSettings()), session_(LanguageText)
+    : CParentView(frame), client_(ClientSettings()), session_(LibraryText)
 {
     ReleaseClickGuardOnFocus();
     CreateControls();

@@ -2,6 +2,7 @@
 
 #include "app/item_queue.h"
 #include "app/message_target.h"
+#include "app/text_source.h"
 #include "online/http_session.h"
 #include "online/login_body.h"
 #include "online/server_status.h"
@@ -37,6 +38,8 @@ struct UpdateClientSettings {
     unsigned codePage = 0;
     // The clock that picks the login block's key offsets; empty takes the UTC clock.
     std::function<LoginClock()> clock;
+    // The language of the reasons an install failure report gives; empty: English.
+    TextSource texts;
 };
 
 // The online update page's link to the update server: signs in and fetches the software list
@@ -109,6 +112,7 @@ private:
     const std::string dataDir_;
     const unsigned codePage_;
     const std::function<LoginClock()> clock_;
+    const TextSource texts_;
     HttpSettings httpSettings_;
     HttpSession session_;
 

@@ -34,9 +34,9 @@ std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last)
 std::vector<std::uint32_t> RequiredStringIds()
 {
     std::vector<std::vector<std::uint32_t>> groups = {
-        {129, 229},                          // main window, splash window
-        {131, 143, 158, 159},                // every page
-        {167, 168, 169, 206, 170, 223, 224}, // start page
+        {129, 229},                                // main window, splash window
+        {131, 143, 158, 159},                      // every page
+        {167, 168, 169, 206, 170, 223, 224},       // start page
         {142, 157, 189, 198, 200, 207, 228, 1140}, // online update page
         Range(172, 175),
         Range(177, 181),
@@ -52,6 +52,7 @@ std::vector<std::uint32_t> RequiredStringIds()
         Range(144, 146),
         Range(150, 154), // local
         Range(1130, 1132),
+        Range(1150, 1160), // why a package could not be installed
         {147, 219},
         Range(206, 211), // deletion page
     };

@@ -83,9 +83,9 @@ TEST_F(InstallPackageTest, OnlineInstallCopiesTheTreeOverTheProductFolderWithPro
     test::MakePackage(tree, package, "en", block);
     RecordingTarget page;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.reason;
+    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.Reason();
     EXPECT_TRUE(result.installed);
-    EXPECT_EQ(result.reason, "");
+    EXPECT_EQ(result.Reason(), "");
 
     const std::string version = product + "Vehicles/Make/V2/";
     EXPECT_EQ(ReadFile(version + "diag.bin"), ReadFile(tree + "Vehicles/Make/V2/diag.bin"));
@@ -124,7 +124,7 @@ TEST_F(InstallPackageTest, LocalInstallAdvancesTheProgressByEachFileAndPostsNoTo
     InstallResult result;
     ASSERT_TRUE(InstallPackage([&](std::uint32_t size) { sizes.push_back(size); }, package, product,
                                "SERIAL-1", &result))
-        << result.reason;
+        << result.Reason();
     EXPECT_EQ(sizes.size(), 4u);
     EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/cfg_EN.ini"), block);
 }
@@ -136,7 +136,7 @@ TEST_F(InstallPackageTest, NewFilesFromADosMadePackageAreReadOnly)
     test::MakePackage(tree, package, "EN", block, {"--dos-attributes"});
     RecordingTarget page;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.reason;
+    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.Reason();
     EXPECT_TRUE(IsReadOnly(product + "Vehicles/Make/V2/brand-new.txt"));
     EXPECT_FALSE(IsReadOnly(product + "Vehicles/Make/V2/diag.bin"))
         << "a file already on the card keeps its attributes";
@@ -168,7 +168,7 @@ TEST_F(InstallPackageTest, UpdateShowPackageGetsTheSerialInItsFirstCfgIniOnly)
         const bool installed =
             c.online ? InstallPackage(page, package, product, "SERIAL-42", &result)
                      : InstallPackage([](std::uint32_t) {}, package, product, "SERIAL-42", &result);
-        ASSERT_TRUE(installed) << c.fileName << ": " << result.reason;
+        ASSERT_TRUE(installed) << c.fileName << ": " << result.Reason();
 
         int withSerial = 0;
         for (const char* folder : {"A", "B"}) {
@@ -216,8 +216,8 @@ TEST_F(InstallPackageTest, DamagedPackageLeavesTheCardUntouched)
         InstallResult result;
         EXPECT_FALSE(InstallPackage(page, package, product, "SERIAL-1", &result)) << c.what;
         EXPECT_FALSE(result.installed);
-        EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos)
-            << c.what << ": " << result.reason;
+        EXPECT_NE(result.Reason().find(c.reasonPart), std::string::npos)
+            << c.what << ": " << result.Reason();
         EXPECT_EQ(Snapshot(card), before) << c.what;
         EXPECT_TRUE(page.Messages().empty()) << c.what;
     }
@@ -245,7 +245,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     WriteFile(package, EncodePackageHeader("EN", "", "", block).value() + ReadFile(zip));
     RecordingTarget page;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.reason;
+    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.Reason();
     EXPECT_EQ(result.skippedEntries, 1);
     EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/ok.txt"), "inside");
     EXPECT_FALSE(fs::exists(dir / "escape.txt"));
@@ -259,7 +259,7 @@ TEST_F(InstallPackageTest, MissingProductFolderIsRefusedWithoutCreatingIt)
     RecordingTarget page;
     InstallResult result;
     EXPECT_FALSE(InstallPackage(page, package, dir / "gone/Brindlemar/", "S", &result));
-    EXPECT_NE(result.reason.find("card"), std::string::npos) << result.reason;
+    EXPECT_NE(result.Reason().find("card"), std::string::npos) << result.Reason();
     EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
@@ -278,7 +278,7 @@ TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardOrTheTemporaryFolderIs
     RecordingTarget page;
     InstallResult result;
     EXPECT_FALSE(InstallPackage(page, package, dir / "small-card/Brindlemar/", "S", &result));
-    EXPECT_NE(result.reason.find("on the card"), std::string::npos) << result.reason;
+    EXPECT_NE(result.Reason().find("on the card"), std::string::npos) << result.Reason();
     EXPECT_EQ(Snapshot(dir / "small-card"), before);
     EXPECT_TRUE(page.Messages().empty());
 
@@ -287,7 +287,7 @@ TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardOrTheTemporaryFolderIs
     const test::PrivateTempScope smallPrivateTemp(dir / "small-cache");
     const auto cardBefore = Snapshot(card);
     EXPECT_FALSE(InstallPackage(page, package, product, "S", &result));
-    EXPECT_NE(result.reason.find("for unpacking"), std::string::npos) << result.reason;
+    EXPECT_NE(result.Reason().find("for unpacking"), std::string::npos) << result.Reason();
     EXPECT_EQ(Snapshot(card), cardBefore);
 }
 
@@ -304,8 +304,8 @@ TEST_F(InstallPackageTest, ReadOnlyCardIsReportedAsAFailedCopy)
     RecordingTarget page;
     InstallResult result;
     EXPECT_FALSE(InstallPackage(page, package, dir / "ro-card/Brindlemar/", "S", &result));
-    EXPECT_NE(result.reason.find("Copying onto the card failed"), std::string::npos)
-        << result.reason;
+    EXPECT_NE(result.Reason().find("Copying onto the card failed"), std::string::npos)
+        << result.Reason();
 }
 
 TEST(UnpackFolderForTest, NamesASubFolderAfterThePackageFile)

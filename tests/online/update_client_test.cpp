@@ -613,11 +613,22 @@ TEST_F(UpdateClientTest, RefusedPackagesAreReportedAndStayInTheDownloadFolder)
     AddPackage("Empty_1_EN.Zip", ""); // an empty answer counts as downloaded
     AddBuiltPackage("C", "1", "EN", 1000);
     StartServer();
-    UpdateClient client(Settings());
+    UpdateClientSettings settings = Settings();
+    // The reasons come in the language of the texts the page hands over.
+    settings.texts = [](std::uint32_t id) { return "text " + std::to_string(id); };
+    UpdateClient client(settings);
     SignIn(client);
     page_.Take();
     RunUpdate(client, {Item("A", "1", "EN"), Item("Empty", "1", "EN"), Item("C", "1", "EN")});
 
+    std::vector<std::string> reasons;
+    for (const Message& message : page_.Messages()) {
+        if (message.id == WM_ITEM_STATUS &&
+            message.wParam == static_cast<std::int64_t>(ItemStatus::InstallFailed)) {
+            reasons.push_back(message.text);
+        }
+    }
+    EXPECT_EQ(reasons, (std::vector<std::string>{"text 1150", "text 1150"}));
     EXPECT_EQ(ItemStatuses(0), (std::vector<std::int64_t>{1, 2, 3, 6}));
     EXPECT_EQ(ItemStatuses(1), (std::vector<std::int64_t>{1, 2, 3, 6}));
     EXPECT_EQ(ItemStatuses(2), (std::vector<std::int64_t>{1, 2, 3, 4}));
