@@ -33,8 +33,6 @@ constexpr std::uint32_t kRowDoneSuffixId = 219;
 constexpr ListColumn kColumns[] = {{177, 50}, {178, 150}, {179, 100}, {207, 100}};
 enum ColumnIndex { kCheckColumn = 0, kMakeColumn = 1, kVersionColumn = 2, kLanguageColumn = 3 };
 
-// The click guard of the page load is cleared once everything queued meanwhile has been handled.
-
 } // namespace
 
 CCarFileDelView::CCarFileDelView(CMainFrame* frame) : CParentView(frame), run_(Target())

@@ -50,7 +50,6 @@ constexpr int kPasswordMinLength = 6;
 constexpr ListColumn kColumns[] = {{177, 50}, {178, 100}, {207, 50},
                                    {179, 70}, {180, 70},  {181, 80}};
 
-// The click guard of the page load is cleared once everything queued meanwhile has been handled.
 // A stop on a card change leaves the workers a moment to let go of the card.
 constexpr std::chrono::milliseconds kPauseAfterStop{10};
 
@@ -162,7 +161,6 @@ void CNetUpdateView::CreateControls()
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setGeometry(100, 490, 580, 20);
-    progressBar_->setRange(0, 100);
     progressBar_->setTextVisible(false);
 }
 

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 
 namespace korvex {
 namespace {
@@ -96,11 +95,6 @@ int CButtonST::SetImage(const QImage& image)
     }
     image_ = std::move(opaque);
     return 0;
-}
-
-int CButtonST::SetImage(const QPixmap& pixmap)
-{
-    return SetImage(pixmap.toImage());
 }
 
 void CButtonST::paintEvent(QPaintEvent*)

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPushButton>
 
-class QPixmap;
 
 namespace korvex {
 
@@ -34,7 +33,6 @@ public:
     // and 1 when the image cannot be turned into an opaque bitmap (the button then has no
     // image).
     int SetImage(const QImage& image);
-    int SetImage(const QPixmap& pixmap);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
