@@ -7,6 +7,7 @@
 #include "widgets/hyper_link.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -134,6 +135,28 @@ QTreeWidget* CParentView::CreateReportList(const QRect& place, std::span<const L
         list->setColumnWidth(i, columns[static_cast<size_t>(i)].width);
     }
     return list;
+}
+
+QComboBox* CParentView::CreateCardSelector(const QRect& place)
+{
+    auto* selector = new QComboBox(this);
+    selector->setObjectName(QStringLiteral("deviceSelector"));
+    selector->setGeometry(place);
+    return selector;
+}
+
+std::string CParentView::ListCardSerials(QComboBox* selector, const std::string& keep)
+{
+    selector->clear();
+    for (const CardInfo& card : GlobalData().cardList.Cards()) {
+        selector->addItem(QString::fromStdString(card.serial));
+    }
+    if (selector->count() == 0) {
+        return {};
+    }
+    const int kept = keep.empty() ? -1 : selector->findText(QString::fromStdString(keep));
+    selector->setCurrentIndex(kept >= 0 ? kept : 0);
+    return selector->currentText().toStdString();
 }
 
 void CParentView::RequestClose()

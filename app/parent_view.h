@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
+class QComboBox;
 class QTreeWidget;
 
 namespace korvex {
@@ -69,6 +71,14 @@ protected:
     // and fixed column widths; column 0 carries the rows' check boxes.
     QTreeWidget* CreateReportList(const QRect& place, std::span<const ListColumn> columns,
                                   Qt::ScrollBarPolicy scrollBars);
+
+    // The drop-down list of the cards' serial numbers, at its place.
+    QComboBox* CreateCardSelector(const QRect& place);
+
+    // Lists the serial of every detected card in the selector and selects `keep` when it is
+    // listed, else the first card. Only the very serial counts: a card whose serial merely
+    // starts like it is another card. Returns the selected serial; empty without a card.
+    static std::string ListCardSerials(QComboBox* selector, const std::string& keep);
 
     // Pages loaded behind the splash call this: once the page has the keyboard focus and the
     // events queued during the load are handled (a 10 ms timer), the main frame stops dropping

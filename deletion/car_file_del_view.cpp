@@ -50,9 +50,7 @@ CCarFileDelView::~CCarFileDelView()
 
 void CCarFileDelView::CreateDeviceSelector()
 {
-    deviceSelector_ = new QComboBox(this);
-    deviceSelector_->setObjectName(QStringLiteral("deviceSelector"));
-    deviceSelector_->setGeometry(100, 210, 150, 20);
+    deviceSelector_ = CreateCardSelector(QRect(100, 210, 150, 20));
     connect(deviceSelector_, &QComboBox::activated, this, &CCarFileDelView::OnDeviceChanged);
 }
 
@@ -81,22 +79,7 @@ void CCarFileDelView::LoadSelectedCard()
 
 void CCarFileDelView::FillSerialSelector()
 {
-    deviceSelector_->clear();
-    const CardList& cards = GlobalData().cardList;
-    if (cards.Count() == 0) {
-        selectedSerial_.clear();
-        return;
-    }
-    for (const CardInfo& card : cards.Cards()) {
-        deviceSelector_->addItem(QString::fromStdString(card.serial));
-    }
-    // Only the very serial counts: a card whose serial merely starts like the loaded one is
-    // another card.
-    const int loaded = loadedSerial_.empty()
-                           ? -1
-                           : deviceSelector_->findText(QString::fromStdString(loadedSerial_));
-    deviceSelector_->setCurrentIndex(loaded >= 0 ? loaded : 0);
-    selectedSerial_ = deviceSelector_->currentText().toStdString();
+    selectedSerial_ = ListCardSerials(deviceSelector_, loadedSerial_);
 }
 
 void CCarFileDelView::FillSoftwareList()

@@ -88,7 +88,6 @@ CLocalUpdateView::CLocalUpdateView(CMainFrame* frame)
 {
     setObjectName(QStringLiteral("page%1").arg(kPageId));
     CreateControls();
-    deviceSelector_->clear();
     FillDeviceSelector();
     GlobalData().selectedSerial = selectedSerial_.toStdString();
 }
@@ -108,9 +107,7 @@ void CLocalUpdateView::CreateControls()
     folderBox_->setGeometry(334, 72, 290, 24);
     folderBox_->setEnabled(false);
 
-    deviceSelector_ = new QComboBox(this);
-    deviceSelector_->setObjectName(QStringLiteral("deviceSelector"));
-    deviceSelector_->setGeometry(334, 128, 185, 20);
+    deviceSelector_ = CreateCardSelector(QRect(334, 128, 185, 20));
     connect(deviceSelector_, &QComboBox::activated, this, &CLocalUpdateView::OnDeviceChanged);
 
     selectAllBox_ = new QCheckBox(this);

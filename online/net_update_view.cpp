@@ -131,9 +131,7 @@ void CNetUpdateView::CreateControls()
     rememberCheck_->setObjectName(QStringLiteral("rememberCheck"));
     rememberCheck_->setGeometry(687, 150, 13, 13);
 
-    deviceSelector_ = new QComboBox(this);
-    deviceSelector_->setObjectName(QStringLiteral("deviceSelector"));
-    deviceSelector_->setGeometry(550, 210, 150, 20);
+    deviceSelector_ = CreateCardSelector(QRect(550, 210, 150, 20));
     connect(deviceSelector_, &QComboBox::activated, this, &CNetUpdateView::OnDeviceSelected);
 
     infoGroup_ = new QGroupBox(ResourceString(kInfoGroupId), this);
@@ -188,18 +186,7 @@ void CNetUpdateView::RefreshPage()
 
 void CNetUpdateView::FillDeviceSelector()
 {
-    deviceSelector_->clear();
-    for (const CardInfo& card : GlobalData().cardList.Cards()) {
-        deviceSelector_->addItem(Q(card.serial));
-    }
-    if (deviceSelector_->count() == 0) {
-        selectorSerial_.clear();
-        return;
-    }
-    // Only the very serial counts: a card whose serial merely starts like it is another card.
-    const int active = activeSerial_.empty() ? -1 : deviceSelector_->findText(Q(activeSerial_));
-    deviceSelector_->setCurrentIndex(active >= 0 ? active : 0);
-    selectorSerial_ = deviceSelector_->currentText().toStdString();
+    selectorSerial_ = ListCardSerials(deviceSelector_, activeSerial_);
 }
 
 void CNetUpdateView::LoadActiveCard()
