@@ -2,6 +2,7 @@
 
 #include "app/global_data.h"
 #include "app/main_frame.h"
+#include "app/messages.h"
 #include "app/qt_resources.h"
 #include "widgets/button_st.h"
 #include "widgets/hyper_link.h"
@@ -209,9 +210,15 @@ void CParentView::mouseReleaseEvent(QMouseEvent*)
 
 void CParentView::customEvent(QEvent* event)
 {
-    if (event->type() == PageMessageEvent::EventType()) {
-        OnMessage(static_cast<PageMessageEvent*>(event)->message());
+    if (event->type() != PageMessageEvent::EventType()) {
+        return;
     }
+    const Message& message = static_cast<PageMessageEvent*>(event)->message();
+    // Every page answers a card change from the cards as they are now.
+    if (message.id == WM_CARD_CHANGED) {
+        GlobalData().cardList.DetectCards();
+    }
+    OnMessage(message);
 }
 
 void CParentView::focusInEvent(QFocusEvent* event)

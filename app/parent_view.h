@@ -53,7 +53,8 @@ public:
     QString pageMessage; // a message the page draws on itself
 
 protected:
-    // Called with every message posted to the page, in posting order.
+    // Called with every message posted to the page, in posting order. WM_CARD_CHANGED
+    // arrives after the card list has been detected anew.
     virtual void OnMessage(const Message& message);
     // The page was asked to close. By default the program ends in the normal way.
     virtual void OnClose();

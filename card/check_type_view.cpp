@@ -75,7 +75,6 @@ void CCheckTypeView::ApplyCardState()
 void CCheckTypeView::OnMessage(const Message& message)
 {
     if (message.id == WM_CARD_CHANGED) {
-        GlobalData().cardList.DetectCards();
         ApplyCardState();
         update();
     }

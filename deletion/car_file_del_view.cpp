@@ -218,7 +218,6 @@ void CCarFileDelView::OnDeleteStatus(const Message& message)
 void CCarFileDelView::OnCardsChanged()
 {
     deleteButton_->setEnabled(false);
-    GlobalData().cardList.DetectCards();
     FillSerialSelector();
     if (selectedSerial_ != loadedSerial_) {
         if (busy_) {

@@ -287,7 +287,6 @@ void CLocalUpdateView::OnCardsChanged()
 {
     installButton_->setEnabled(false);
     deviceSelector_->clear();
-    GlobalData().cardList.DetectCards();
     FillDeviceSelector();
     std::string& globalSerial = GlobalData().selectedSerial;
     if (selectedSerial_.toStdString() != globalSerial) {

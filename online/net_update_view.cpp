@@ -333,7 +333,6 @@ void CNetUpdateView::OnCardChanged()
     signInButton_->setEnabled(false);
     updateButton_->setEnabled(false);
     CGlobalData& data = GlobalData();
-    data.cardList.DetectCards();
     FillDeviceSelector();
     const bool haveCard = data.cardList.Count() > 0;
     bool runBrokenOff = false;
