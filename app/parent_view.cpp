@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
@@ -136,6 +137,13 @@ QTreeWidget* CParentView::CreateReportList(const QRect& place, std::span<const L
         list->setColumnWidth(i, columns[static_cast<size_t>(i)].width);
     }
     return list;
+}
+
+void CParentView::ShowError(std::uint32_t textId)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ResourceString(textId),
+                    QMessageBox::Ok, this);
+    box.exec();
 }
 
 QComboBox* CParentView::CreateCardSelector(const QRect& place)

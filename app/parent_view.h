@@ -73,6 +73,9 @@ protected:
     QTreeWidget* CreateReportList(const QRect& place, std::span<const ListColumn> columns,
                                   Qt::ScrollBarPolicy scrollBars);
 
+    // Shows the text with the id in a modal "Error" box with the error icon and an OK button.
+    void ShowError(std::uint32_t textId);
+
     // The drop-down list of the cards' serial numbers, at its place.
     QComboBox* CreateCardSelector(const QRect& place);
 

@@ -260,7 +260,7 @@ void CCarFileDelView::OnClose()
     // The program ends here; a running worker finishes the row in hand first, so no file is
     // left half-handled and no thread outlives the window.
     run_.StopAndWait();
-    Frame()->CloseFrame();
+    CParentView::OnClose();
 }
 
 void CCarFileDelView::OnDraw(QPainter& painter)

@@ -403,13 +403,6 @@ void CLocalUpdateView::ShowFinalMessage(const std::vector<InstallFailure>& failu
     box.exec();
 }
 
-void CLocalUpdateView::ShowError(std::uint32_t stringId)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ResourceString(stringId),
-                    QMessageBox::Ok, this);
-    box.exec();
-}
-
 void CLocalUpdateView::RefreshPageMessage()
 {
     if (scanner_.Scanning()) {

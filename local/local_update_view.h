@@ -76,7 +76,6 @@ private:
     void OnBytesCopied(std::int64_t bytes);
     void OnInstallDone(std::int64_t processed);
     void ShowFinalMessage(const std::vector<InstallFailure>& failures);
-    void ShowError(std::uint32_t stringId);
     void RefreshPageMessage();
     void ResetProgressBar();
     void SetButtonsEnabled(bool enabled);

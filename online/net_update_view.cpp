@@ -259,13 +259,12 @@ void CNetUpdateView::OnSignIn()
     data.rememberedUser = userEdit_->text().toStdString();
     data.rememberedPassword = passwordEdit_->text().toStdString();
     if (userEdit_->text().isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), ResourceString(text::kUserMissing));
+        ShowError(text::kUserMissing);
         userEdit_->setFocus();
         return;
     }
     if (passwordEdit_->text().size() < kPasswordMinLength) {
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              ResourceString(text::kPasswordTooShort));
+        ShowError(text::kPasswordTooShort);
         passwordEdit_->setFocus();
         return;
     }
@@ -496,7 +495,7 @@ void CNetUpdateView::OnClose()
     // package in hand, so the card is never left half-copied and no thread outlives the page.
     client_.StopLogin();
     client_.StopDownloads();
-    Frame()->CloseFrame();
+    CParentView::OnClose();
 }
 
 void CNetUpdateView::OnDraw(QPainter& painter)
