@@ -104,24 +104,7 @@ Meridian|Meridian V7.00|子午线 V7.00|2400000
 LIST
 }
 
-# Starts the reference update server on the demo catalog in $1, sending the first package of
-# the list slowly so that the update can be seen running; sets server_address.
-server_address=
-start_server() {
-    local demo=$1
-    "$update_server" --packages "$demo/catalog" --accounts "$demo/accounts.txt" \
-        --bind 127.0.0.1 --port 0 --fault Arvena_V10.10_EN.Zip=slow --slow-rate 40000 \
-        >"$work/server.log" 2>&1 &
-    server_pid=$!
-    server_address=
-    for _ in $(seq 100); do
-        server_address=$(sed -n 's/^listening on \([0-9.]*:[0-9]*\).*/\1/p' "$work/server.log")
-        [ -n "$server_address" ] && break
-        sleep 0.1
-    done
-    [ -n "$server_address" ] || { echo "the update server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
-}
-
+. tools/demo/demo_server.sh
 stop_server() {
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
@@ -216,7 +199,9 @@ for language in en zh; do
 
     demo=$work/demo-$language
     tools/demo/prepare_demo.sh "$build" "$demo" >/dev/null
-    start_server "$demo"
+    # The first package of the list comes slowly, so that the update can be seen running.
+    start_demo_server "$update_server" "$demo" "$work/server.log" \
+        --fault Arvena_V10.10_EN.Zip=slow --slow-rate 40000
     start_program "$locale" --card "$demo/card" --server "$server_address"
     click 215 240 2   # the start page's online-update button
     capture "online-$language"
