@@ -103,12 +103,13 @@ Stop Install(const InstallVariant& variant, const std::string& packagePath,
     if (Stop stop = Adjust(packagePath, tree, header, serial, variant)) {
         return stop;
     }
-    if (Stop lack = LackOfSpace(destination, CopySpaceNeeded(tree, destination),
+    std::uint32_t treeSize = 0;
+    if (Stop lack = LackOfSpace(destination, CopySpaceNeeded(tree, destination, &treeSize),
                                 InstallProblem::NoRoomOnCard)) {
         return lack;
     }
     if (variant.announceTotal) {
-        variant.announceTotal(FolderSize(tree));
+        variant.announceTotal(treeSize);
     }
     std::string error;
     if (!CopyTree(tree, destination, variant.fileCopied, &error)) {
