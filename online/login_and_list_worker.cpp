@@ -96,7 +96,6 @@ int UpdateClient::LoginAndListWorker()
         PostServerStatus(ServerStatus::NoSession);
         return -1;
     case HttpOpenResult::BadAddress:
-        session_.Close();
         PostServerStatus(ServerStatus::BadServerAddress);
         return -1;
     }
