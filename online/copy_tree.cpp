@@ -39,6 +39,7 @@ bool CopyFile(const std::string& source, const std::string& target, std::string*
 struct SpaceCount {
     std::uint64_t added = 0;
     std::uint64_t largest = 0;
+    std::uint32_t treeSize = 0; // wraps like FolderSize
 };
 
 void CountSpace(const std::string& source, const std::string& destination, SpaceCount& count)
@@ -55,9 +56,10 @@ void CountSpace(const std::string& source, const std::string& destination, Space
             continue;
         }
         const std::uint64_t size = SizeOrZero(from);
-        const std::uint64_t replaced = platform::FileExists(to) ? SizeOrZero(to) : 0;
+        const std::uint64_t replaced = SizeOrZero(to); // 0 for a missing file or a folder
         count.added += size > replaced ? size - replaced : 0;
         count.largest = std::max(count.largest, size);
+        count.treeSize += static_cast<std::uint32_t>(size);
     }
 }
 
@@ -101,10 +103,14 @@ bool CopyTree(const std::string& source, const std::string& destination,
     return true;
 }
 
-std::uint64_t CopySpaceNeeded(const std::string& source, const std::string& destination)
+std::uint64_t CopySpaceNeeded(const std::string& source, const std::string& destination,
+                              std::uint32_t* treeSize)
 {
     SpaceCount count;
     CountSpace(source, destination, count);
+    if (treeSize != nullptr) {
+        *treeSize = count.treeSize;
+    }
     return count.added + count.largest;
 }
 

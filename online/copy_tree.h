@@ -18,7 +18,10 @@ bool CopyTree(const std::string& source, const std::string& destination,
 
 // Free bytes the destination's volume needs for CopyTree to succeed: what the copied files
 // add beyond the files they replace, plus room for the largest file, which exists twice
-// while it replaces its old copy. File system allocation slack is not counted.
-std::uint64_t CopySpaceNeeded(const std::string& source, const std::string& destination);
+// while it replaces its old copy. File system allocation slack is not counted. The same walk
+// gives `treeSize` (when given) the value FolderSize(source) has, so a caller needing both
+// reads the tree once.
+std::uint64_t CopySpaceNeeded(const std::string& source, const std::string& destination,
+                              std::uint32_t* treeSize = nullptr);
 
 } // namespace korvex

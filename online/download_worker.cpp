@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -126,11 +127,14 @@ enum class UpdateClient::AttemptResult {
     Stopped,    // the worker was stopped
 };
 
+void UpdateClient::PostFromDownloadWorker(std::uint32_t id, std::int64_t wParam,
+                                          std::int64_t lParam)
+{
+    downloadWorker_.Post(page_, id, wParam, lParam);
+}
+
 int UpdateClient::DownloadWorker()
 {
-    auto post = [this](std::uint32_t id, std::int64_t wParam, std::int64_t lParam) {
-        downloadWorker_.Post(page_, id, wParam, lParam);
-    };
     try {
         downloadedQueue.Clear();
         failedQueue.Clear();
@@ -146,10 +150,11 @@ int UpdateClient::DownloadWorker()
             return 0;
         }
         downloadWorker_.MarkFinished();
-        post(WM_DOWNLOAD_DONE, 0, 0);
+        PostFromDownloadWorker(WM_DOWNLOAD_DONE, 0, 0);
     } catch (const std::bad_alloc&) {
         downloadWorker_.MarkFinished();
-        post(WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::WorkerFailed), 0);
+        PostFromDownloadWorker(WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::WorkerFailed),
+                               0);
     }
     return 0;
 }
@@ -159,7 +164,7 @@ int UpdateClient::DownloadWorker()
 void UpdateClient::DownloadItem(UpdateItem& item)
 {
     auto postStatus = [this, &item](ItemStatus status) {
-        downloadWorker_.Post(page_, WM_ITEM_STATUS, static_cast<std::int64_t>(status), item.row);
+        PostFromDownloadWorker(WM_ITEM_STATUS, static_cast<std::int64_t>(status), item.row);
     };
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
         postStatus(ItemStatus::DownloadStarted);
@@ -199,9 +204,7 @@ UpdateClient::AttemptResult UpdateClient::DownloadAttempt(const UpdateItem& item
     body += requestName;
 
     PackageAnswer answer(DownloadFolder() + item.fileName, item.row,
-                         [this](std::uint32_t id, std::int64_t wParam, std::int64_t lParam) {
-                             downloadWorker_.Post(page_, id, wParam, lParam);
-                         });
+                         std::bind_front(&UpdateClient::PostFromDownloadWorker, this));
     const HttpResult result = session_.Get(body, answer, downloadWorker_.StopRequest());
     if (result.outcome == HttpOutcome::Stopped || downloadWorker_.StopRequested()) {
         answer.Discard();

@@ -47,18 +47,15 @@ Stop LackOfSpace(const std::string& folder, std::uint64_t needed, InstallProblem
 // Unpacks the package into `folder`. A stop when it could not be unpacked completely.
 Stop Unpack(const std::string& packagePath, const std::string& folder, InstallResult& result)
 {
-    {
-        auto archive = OpenArchive(packagePath, folder);
-        if (!archive) {
-            return {InstallProblem::NotAnArchive, {}};
-        }
-        if (Stop lack =
-                LackOfSpace(folder, archive->UnpackedSize(), InstallProblem::NoRoomToUnpack)) {
-            return lack;
-        }
+    auto archive = OpenArchive(packagePath, folder);
+    if (!archive) {
+        return {InstallProblem::NotAnArchive, {}};
+    }
+    if (Stop lack = LackOfSpace(folder, archive->UnpackedSize(), InstallProblem::NoRoomToUnpack)) {
+        return lack;
     }
     UnzipResult unzip;
-    if (!UnzipToFolder(packagePath, folder, &unzip)) {
+    if (!UnzipToFolder(*archive, &unzip)) {
         return {InstallProblem::UnpackFailed, {}};
     }
     if (unzip.damagedEntries > 0) {
@@ -103,12 +100,13 @@ Stop Install(const InstallVariant& variant, const std::string& packagePath,
     if (Stop stop = Adjust(packagePath, tree, header, serial, variant)) {
         return stop;
     }
-    if (Stop lack = LackOfSpace(destination, CopySpaceNeeded(tree, destination),
+    std::uint32_t treeSize = 0;
+    if (Stop lack = LackOfSpace(destination, CopySpaceNeeded(tree, destination, &treeSize),
                                 InstallProblem::NoRoomOnCard)) {
         return lack;
     }
     if (variant.announceTotal) {
-        variant.announceTotal(FolderSize(tree));
+        variant.announceTotal(treeSize);
     }
     std::string error;
     if (!CopyTree(tree, destination, variant.fileCopied, &error)) {

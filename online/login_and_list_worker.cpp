@@ -1,6 +1,7 @@
 #include "online/server_keys.h"
 #include "online/software_list.h"
 #include "online/update_client.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 
 #include <new>
@@ -59,8 +60,7 @@ private:
 
 bool IsLoginAccepted(std::string_view answer)
 {
-    return answer.size() >= 2 && (answer[0] == 'o' || answer[0] == 'O') &&
-           (answer[1] == 'k' || answer[1] == 'K');
+    return platform::EqualsIgnoreAsciiCase(answer.substr(0, kLoginAccepted.size()), kLoginAccepted);
 }
 
 enum class SaveResult { Saved, FolderNotCreated, FileNotCreated };
@@ -96,7 +96,6 @@ int UpdateClient::LoginAndListWorker()
         PostServerStatus(ServerStatus::NoSession);
         return -1;
     case HttpOpenResult::BadAddress:
-        session_.Close();
         PostServerStatus(ServerStatus::BadServerAddress);
         return -1;
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 namespace korvex {
 
@@ -27,6 +28,16 @@ constexpr std::size_t kSerialBytes = 23;
 std::uint8_t Key(const LoginKeyTable& table, std::size_t index)
 {
     return table[index % table.size()];
+}
+
+// Scrambles or unscrambles `bytes` in place: the first byte with the table's key at `keyIndex`,
+// each further byte with the key after its predecessor's (the table repeats).
+void ApplyKey(const LoginKeyTable& table, std::size_t keyIndex, std::span<char> bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] =
+            static_cast<char>(static_cast<std::uint8_t>(bytes[i]) ^ Key(table, keyIndex + i));
+    }
 }
 
 std::optional<std::size_t> KeyIndex(const LoginKeyTable& table, std::uint8_t value)
@@ -55,10 +66,7 @@ std::string InnerBlock(const LoginKeyTable& table, std::size_t keyOffset, std::s
     }
     std::copy_n(bytes.begin(), std::min({bytes.size(), maxBytes, units}),
                 block.begin() + static_cast<std::ptrdiff_t>(headerSize));
-    for (std::size_t i = 1; i < block.size(); ++i) {
-        block[i] =
-            static_cast<char>(static_cast<std::uint8_t>(block[i]) ^ Key(table, keyOffset + i));
-    }
+    ApplyKey(table, keyOffset + 1, std::span(block).subspan(1));
     return block;
 }
 
@@ -89,12 +97,8 @@ std::optional<std::string> ReadInnerBlock(const LoginKeyTable& table, std::strin
     if (length > maxUnits) {
         return std::nullopt;
     }
-    std::string text(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t position = headerSize + i;
-        text[i] = static_cast<char>(static_cast<std::uint8_t>(rest[position]) ^
-                                    Key(table, *keyOffset + position));
-    }
+    std::string text(rest.substr(headerSize, length));
+    ApplyKey(table, *keyOffset + headerSize, text);
     rest.remove_prefix(headerSize + length);
     return text;
 }
@@ -126,12 +130,9 @@ std::string BuildLoginBlock(const LoginCredentials& texts, LoginClock clock, uns
         InnerBlock(kLoginKeySerial, serialOffset, texts.serial, codePage, kSerialUnits,
                    kSerialBytes, false);
 
-    std::string block(1 + inner.size(), '\0');
-    block[0] = static_cast<char>(Key(kLoginKeyOuter, outerOffset));
-    for (std::size_t k = 1; k < block.size(); ++k) {
-        block[k] = static_cast<char>(static_cast<std::uint8_t>(inner[k - 1]) ^
-                                     Key(kLoginKeyOuter, outerOffset + k));
-    }
+    std::string block(1, static_cast<char>(Key(kLoginKeyOuter, outerOffset)));
+    block += inner;
+    ApplyKey(kLoginKeyOuter, outerOffset + 1, std::span(block).subspan(1));
     return block;
 }
 
@@ -144,11 +145,8 @@ std::optional<LoginCredentials> DecodeLoginBlock(std::string_view block)
     if (!outerOffset) {
         return std::nullopt;
     }
-    std::string inner(block.size() - 1, '\0');
-    for (std::size_t k = 1; k < block.size(); ++k) {
-        inner[k - 1] = static_cast<char>(static_cast<std::uint8_t>(block[k]) ^
-                                         Key(kLoginKeyOuter, *outerOffset + k));
-    }
+    std::string inner(block.substr(1));
+    ApplyKey(kLoginKeyOuter, *outerOffset + 1, inner);
     std::string_view rest = inner;
     auto user = ReadInnerBlock(kLoginKeyUser, rest, true, kUserUnits);
     auto password = ReadInnerBlock(kLoginKeyPassword, rest, true, kPasswordUnits);

@@ -202,20 +202,19 @@ void NetUpdateSession::OnDownloadProgress(std::int64_t row, std::int64_t receive
 std::string NetUpdateSession::DownloadProgressText(const SoftwareRow& row, std::int64_t received,
                                                    std::int64_t nowSeconds) const
 {
-    const std::string item = row.name + "_" + row.offered;
     const std::int64_t elapsed = nowSeconds - downloadStart;
     char numbers[64];
     if (elapsed > 0) {
         // Average since the size was announced, in thousands of bytes per second.
         const float speed = static_cast<float>(received / elapsed) / 1000.0f;
         std::snprintf(numbers, sizeof numbers, "%.2f KB", static_cast<double>(speed));
-        return Text(text::kFetching) + " " + item + "_" + row.language + " " +
-               Text(text::kPackage) + "! " + Text(text::kSpeed) + ":" + numbers;
+        return Text(text::kFetching) + " " + PackageText(row) + " " + Text(text::kPackage) + "! " +
+               Text(text::kSpeed) + ":" + numbers;
     }
     std::snprintf(numbers, sizeof numbers, "%lld/%u B", static_cast<long long>(received),
                   downloadTotal);
-    return Text(text::kFetching) + " " + item + " " + Text(text::kPackage) + "!" +
-           Text(text::kReceived) + ":" + numbers;
+    return Text(text::kFetching) + " " + row.name + "_" + row.offered + " " + Text(text::kPackage) +
+           "!" + Text(text::kReceived) + ":" + numbers;
 }
 
 void NetUpdateSession::OnDownloadDone()

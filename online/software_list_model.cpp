@@ -2,28 +2,14 @@
 
 #include "app/item_queue.h"
 #include "app/update_item.h"
+#include "platform/code_page.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace korvex {
 
-namespace {
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return Lower(a) == Lower(b);
-}
-
-} // namespace
+using platform::AsciiLower;
+using platform::EqualsIgnoreAsciiCase;
 
 int SoftwareListModel::AddOrMergeRow(std::string_view name, std::string_view language,
                                      std::string_view installed, std::string_view offered,
@@ -32,12 +18,9 @@ int SoftwareListModel::AddOrMergeRow(std::string_view name, std::string_view lan
     if (name.empty() || language.empty()) {
         return -1;
     }
-    SoftwareRow fresh{Lower(name),
-                      std::string(language),
-                      std::string(installed),
-                      std::string(offered),
-                      std::string(status),
-                      offered.empty() ? std::string() : std::string(name)};
+    SoftwareRow fresh{AsciiLower(name),       std::string(language),
+                      std::string(installed), std::string(offered),
+                      std::string(status),    offered.empty() ? std::string() : std::string(name)};
     if (fresh.name == kUpdateShowName) {
         if (!installed.empty()) {
             return InsertRow(0, std::move(fresh));
@@ -119,8 +102,9 @@ int SoftwareListModel::BuildDownloadQueue(ItemQueue& pendingQueue,
     int queued = 0;
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const SoftwareRow& row = rows_[index];
-        if (!row.checked || row.offered.empty() || EqualsIgnoringCase(row.status, installedText) ||
-            EqualsIgnoringCase(row.name, "TolvaDisplay")) {
+        if (!row.checked || row.offered.empty() ||
+            EqualsIgnoreAsciiCase(row.status, installedText) ||
+            EqualsIgnoreAsciiCase(row.name, "TolvaDisplay")) {
             continue;
         }
         UpdateItem item;
@@ -145,7 +129,8 @@ int SoftwareListModel::RequeueFailed(ItemQueue& failedQueue, ItemQueue& pendingQ
             // The device's own software has a row only with an installed version; a retry of
             // it still needs one to show its status.
             InsertRow(
-                0, SoftwareRow{Lower(item.name), item.language, {}, item.version, {}, item.name});
+                0,
+                SoftwareRow{AsciiLower(item.name), item.language, {}, item.version, {}, item.name});
         }
         items.push_back(item);
     }
@@ -165,7 +150,7 @@ int SoftwareListModel::RequeueFailed(ItemQueue& failedQueue, ItemQueue& pendingQ
 int SoftwareListModel::FindRow(std::string_view name, std::string_view language,
                                std::string_view offered) const
 {
-    const std::string lowerName = Lower(name);
+    const std::string lowerName = AsciiLower(name);
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const SoftwareRow& row = rows_[index];
         if (row.name == lowerName && row.language == language && row.offered == offered) {

@@ -107,6 +107,7 @@ private:
     class InstallRecord;
     void InstallItem(const UpdateItem& item, InstallRecord& record);
     void PostServerStatus(ServerStatus status, std::int64_t subCode = 0);
+    void PostFromDownloadWorker(std::uint32_t id, std::int64_t wParam, std::int64_t lParam);
     std::string DownloadFolder() const;
 
     const std::string dataDir_;

@@ -25,9 +25,9 @@ void CountFailure(UnzipResult& result, std::int32_t index, const std::string& na
 bool UnzipToFolder(const std::string& archivePath, const std::string& destinationFolder,
                    UnzipResult* result)
 {
-    UnzipResult local;
-    UnzipResult& outcome = result != nullptr ? *result : local;
-    outcome = UnzipResult{};
+    if (result != nullptr) {
+        *result = UnzipResult{};
+    }
     if (!platform::DirectoryExists(destinationFolder)) {
         return false;
     }
@@ -35,21 +35,31 @@ bool UnzipToFolder(const std::string& archivePath, const std::string& destinatio
     if (!archive) {
         return false;
     }
+    const bool unpacked = UnzipToFolder(*archive, result);
+    CloseArchive(archive);
+    return unpacked;
+}
+
+bool UnzipToFolder(ZipArchive& archive, UnzipResult* result)
+{
+    UnzipResult local;
+    UnzipResult& outcome = result != nullptr ? *result : local;
+    outcome = UnzipResult{};
+    if (!platform::DirectoryExists(archive.RootFolder())) {
+        return false;
+    }
     outcome.opened = true;
-    ZipEntryInfo info;
-    GetEntry(*archive, -1, info);
-    outcome.entryCount = info.index;
+    outcome.entryCount = archive.EntryCount();
     for (std::int32_t i = 0; i < outcome.entryCount; ++i) {
-        info = ZipEntryInfo{};
-        ZipStatus status = GetEntry(*archive, i, info);
+        ZipEntryInfo info;
+        ZipStatus status = GetEntry(archive, i, info);
         if (status == ZipStatus::Ok) {
-            status = ExtractEntry(*archive, i, info.name);
+            status = ExtractEntry(archive, i, info.name);
         }
         if (status != ZipStatus::Ok) {
             CountFailure(outcome, i, info.name, status);
         }
     }
-    CloseArchive(archive);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 namespace korvex {
 
+class ZipArchive;
+
 // What UnzipToFolder did beyond opening the archive.
 struct UnzipResult {
     bool opened = false;            // false: the archive could not be opened, nothing was created
@@ -25,5 +27,10 @@ struct UnzipResult {
 // opened; then nothing was created.
 bool UnzipToFolder(const std::string& archivePath, const std::string& destinationFolder,
                    UnzipResult* result = nullptr);
+
+// The same for an archive already open: extracts below the folder it was opened with. Returns
+// false only when that folder is not an existing folder; then nothing was created. The
+// archive stays open.
+bool UnzipToFolder(ZipArchive& archive, UnzipResult* result = nullptr);
 
 } // namespace korvex

@@ -1,5 +1,6 @@
 #include "cli_fixture.h"
 #include "package_fixtures.h"
+#include "support/record_line.h"
 #include "update_server_process.h"
 
 #include <filesystem>
@@ -15,16 +16,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // The record of installed packages: each file name in UTF-16 little-endian and CR LF.
-std::string RecordLine(const std::string& fileName)
-{
-    std::string line;
-    for (const char c : fileName) {
-        line += c;
-        line += '\0';
-    }
-    return line + "\r\n";
-}
-
 TEST_F(CliTest, UpdateInstallsWhatIsNewerAndThenFindsTheCardUpToDate)
 {
     AddPackage("Arvena", "V10.10", "EN");

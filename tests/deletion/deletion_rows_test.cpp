@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/item_queue.h"
+#include "support/drain.h"
 
 namespace korvex {
 namespace {
@@ -18,14 +19,7 @@ InstalledMake Make(const std::string& name,
     return make;
 }
 
-std::vector<UpdateItem> Drain(ItemQueue& queue)
-{
-    std::vector<UpdateItem> items;
-    for (UpdateItem item; queue.Pop(item);) {
-        items.push_back(item);
-    }
-    return items;
-}
+using test::Drain;
 
 TEST(DeletionRowsTest, OneRowPerMakeVersionAndLanguageInInventoryOrder)
 {

@@ -3,21 +3,10 @@
 #include "online/package_header.h"
 #include "support/run_command.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace korvex::test {
-namespace {
-
-std::string PackageBuilder()
-{
-    const char* binDir = std::getenv("KORVEX_TEST_BIN_DIR");
-    return std::string(binDir != nullptr ? binDir : ".") +
-           "/tools/make_package/korvex-make-package";
-}
-
-} // namespace
 
 std::string BuildPackage(const std::string& tree, const TreeFiles& files, const std::string& output,
                          const std::string& infoText, const std::vector<std::string>& extraArgs)
@@ -27,8 +16,8 @@ std::string BuildPackage(const std::string& tree, const TreeFiles& files, const 
     }
     std::filesystem::create_directories(tree);
     std::filesystem::create_directories(std::filesystem::path(output).parent_path());
-    std::vector<std::string> command = {PackageBuilder(), "--tree", tree, "--code", "EN",
-                                        "--info",         infoText, "-o", output};
+    std::vector<std::string> command = {
+        PackageBuilderPath(), "--tree", tree, "--code", "EN", "--info", infoText, "-o", output};
     command.insert(command.end(), extraArgs.begin(), extraArgs.end());
     const CommandResult result = RunCommand(command);
     return result.exitCode == 0 ? std::string() : "package builder failed: " + result.output;

@@ -73,6 +73,10 @@ TEST_F(CopyTreeTest, SpaceNeededCountsGrowthAndTheLargestFile)
     WriteFile(card + "a", std::string(30, 'a'));
     WriteFile(card + "c", std::string(40, 'c')); // shrinks: frees nothing that is counted
     EXPECT_EQ(CopySpaceNeeded(source, card), 70u + 50u + 100u);
+
+    std::uint32_t treeSize = 0;
+    CopySpaceNeeded(source, card, &treeSize);
+    EXPECT_EQ(treeSize, FolderSize(source));
 }
 
 TEST_F(CopyTreeTest, ReportsACardThatIsGoneReadOnlyOrFull)

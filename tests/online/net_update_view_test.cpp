@@ -100,8 +100,7 @@ private:
         test::WriteFile(makeFolder + version + "/cfg_en.ini", "[VER_INFO]\r\narea=12\r\n");
         const std::string config = Temp("package.cfg");
         test::WriteFile(config, "[Config]\r\nRegion=EU\r\n");
-        const std::string tool = std::string(std::getenv("KORVEX_TEST_BIN_DIR")) +
-                                 "/tools/make_package/korvex-make-package";
+        const std::string tool = test::PackageBuilderPath();
         const auto result =
             test::RunCommand({tool, "--tree", tree, "--code", "EN", "--config", config, "--info",
                               "Test", "-o", Temp("catalog/") + make + "_" + version + "_EN.Zip"});

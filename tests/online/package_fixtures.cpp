@@ -6,18 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sys/mount.h>
 
 namespace korvex::test {
-
-std::string MakePackageTool()
-{
-    const char* binDir = std::getenv("KORVEX_TEST_BIN_DIR");
-    return std::string(binDir != nullptr ? binDir : ".") +
-           "/tools/make_package/korvex-make-package";
-}
 
 void MakePackage(const std::string& tree, const std::string& output, const std::string& code,
                  const std::string& configBlock, const std::vector<std::string>& extraArgs)
@@ -25,8 +17,8 @@ void MakePackage(const std::string& tree, const std::string& output, const std::
     const std::string configPath = output + ".cfg";
     WriteFile(configPath, configBlock);
     std::vector<std::string> command = {
-        MakePackageTool(), "--tree", tree,   "--code", code,  "--config",
-        configPath,        "--info", "Test", "-o",     output};
+        PackageBuilderPath(), "--tree", tree,   "--code", code,  "--config",
+        configPath,           "--info", "Test", "-o",     output};
     command.insert(command.end(), extraArgs.begin(), extraArgs.end());
     const CommandResult result = RunCommand(command);
     std::filesystem::remove(configPath);

@@ -5,9 +5,6 @@
 
 namespace korvex::test {
 
-// Path of the package builder in the build tree (found through KORVEX_TEST_BIN_DIR).
-std::string MakePackageTool();
-
 // Builds a package of `tree` with korvex-make-package. `configBlock` becomes the
 // configuration block. Fails the calling test when the builder fails.
 void MakePackage(const std::string& tree, const std::string& output, const std::string& code,

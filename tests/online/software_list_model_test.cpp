@@ -2,6 +2,7 @@
 
 #include "app/item_queue.h"
 #include "app/update_item.h"
+#include "support/drain.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,7 @@ UpdateItem Item(std::string name, std::string version, std::string language)
     return item;
 }
 
-std::vector<UpdateItem> Drain(ItemQueue& queue)
-{
-    std::vector<UpdateItem> items;
-    UpdateItem item;
-    while (queue.Pop(item) != 0) {
-        items.push_back(item);
-    }
-    return items;
-}
+using test::Drain;
 
 // A card with three makes as the inventory lists them, the device's own software at row 0.
 SoftwareListModel CardRows()

@@ -1,5 +1,6 @@
 #include "online/software_list.h"
 #include "platform/code_page.h"
+#include "support/drain.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry)
     return out << entry.name << "," << entry.version << "," << entry.language;
 }
 
-std::vector<UpdateItem> Drain(ItemQueue& queue)
-{
-    std::vector<UpdateItem> items;
-    UpdateItem item;
-    while (queue.Pop(item)) {
-        items.push_back(item);
-    }
-    return items;
-}
+using test::Drain;
 
 std::vector<Entry> Parse(const std::string& list, const std::string& deviceLanguage)
 {

@@ -5,6 +5,8 @@
 #include "online/server_status.h"
 #include "package_fixtures.h"
 #include "support/private_temp_scope.h"
+#include "support/random_bytes.h"
+#include "support/record_line.h"
 #include "support/temp_dir.h"
 #include "update_server_process.h"
 
@@ -15,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
-#include <random>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -100,11 +101,8 @@ protected:
     std::string AddBuiltPackage(const std::string& name, const std::string& version,
                                 const std::string& language, std::size_t dataBytes)
     {
-        std::mt19937 random(static_cast<unsigned>(dataBytes + name.size()));
-        std::string data(dataBytes, '\0');
-        for (char& byte : data) {
-            byte = static_cast<char>(random());
-        }
+        const std::string data =
+            test::RandomBytes(dataBytes, static_cast<unsigned>(dataBytes + name.size()));
         const std::string tree = temp_ / ("trees/" + name + "/");
         const std::string folder = tree + "Vehicles/" + name + "/" + version + "/";
         test::WriteFile(folder + "diag.bin", "diag " + name);
@@ -566,11 +564,7 @@ std::string Utf16LeRecord(const std::vector<std::string>& fileNames)
 {
     std::string record;
     for (const auto& name : fileNames) {
-        for (const char c : name) {
-            record += c;
-            record += '\0';
-        }
-        record += "\r\n";
+        record += test::RecordLine(name);
     }
     return record;
 }

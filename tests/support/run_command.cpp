@@ -51,6 +51,13 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     return result;
 }
 
+std::string PackageBuilderPath()
+{
+    const char* binDir = std::getenv("KORVEX_TEST_BIN_DIR");
+    return std::string(binDir != nullptr ? binDir : ".") +
+           "/tools/make_package/korvex-make-package";
+}
+
 bool HaveProgram(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -61,7 +68,8 @@ bool HaveProgram(const std::string& name)
     size_t start = 0;
     while (start <= paths.size()) {
         const size_t end = paths.find(':', start);
-        const std::string dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!dir.empty() && access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) {
             return true;
         }

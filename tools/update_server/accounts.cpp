@@ -1,19 +1,16 @@
 #include "accounts.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/file_system.h"
 
 namespace korvex::server {
 
 std::optional<Accounts> Accounts::Load(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (platform::ReadWholeFile(path, text) != platform::ReadStatus::Read) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str());
+    return Parse(text);
 }
 
 Accounts Accounts::Parse(std::string_view text)

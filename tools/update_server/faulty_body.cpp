@@ -34,16 +34,9 @@ FaultyBody::FaultyBody(Fault fault, std::string bytes, std::uint64_t slowRate, i
 
 FaultyBody::FaultyBody(Fault fault, int fileFd, std::uint64_t fileSize, std::uint64_t slowRate,
                        int connectionFd, const std::atomic<bool>& stopping)
-    : fault_(fault), fileFd_(fileFd), size_(fileSize), slowRate_(slowRate),
+    : fault_(fault), file_(fileFd), size_(fileSize), slowRate_(slowRate),
       connectionFd_(connectionFd), stopping_(stopping)
 {
-}
-
-FaultyBody::~FaultyBody()
-{
-    if (fileFd_ >= 0) {
-        ::close(fileFd_);
-    }
 }
 
 ssize_t FaultyBody::Read(void* self, std::uint64_t position, char* buffer, std::size_t room)
@@ -92,8 +85,8 @@ void FaultyBody::Free(void* self)
 
 ssize_t FaultyBody::ReadAt(std::uint64_t position, char* buffer, std::size_t room) const
 {
-    if (fileFd_ >= 0) {
-        return ::pread(fileFd_, buffer, room, static_cast<off_t>(position));
+    if (file_.IsOpen()) {
+        return ::pread(file_.Get(), buffer, room, static_cast<off_t>(position));
     }
     std::memcpy(buffer, bytes_.data() + position, room);
     return static_cast<ssize_t>(room);

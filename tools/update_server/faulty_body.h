@@ -2,6 +2,8 @@
 
 #include "fault_plan.h"
 
+#include "platform/file_handle.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,7 +20,6 @@ public:
                const std::atomic<bool>& stopping);
     FaultyBody(Fault fault, int fileFd, std::uint64_t fileSize, std::uint64_t slowRate,
                int connectionFd, const std::atomic<bool>& stopping);
-    ~FaultyBody();
     FaultyBody(const FaultyBody&) = delete;
     FaultyBody& operator=(const FaultyBody&) = delete;
 
@@ -39,7 +40,7 @@ private:
 
     const Fault fault_;
     const std::string bytes_;
-    const int fileFd_ = -1;
+    const platform::FileHandle file_;
     const std::uint64_t size_;
     const std::uint64_t slowRate_;
     const int connectionFd_;

@@ -3,8 +3,6 @@
 
 #include "update_server.h"
 
-#include "online/http_session.h"
-
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>

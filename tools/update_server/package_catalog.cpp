@@ -1,7 +1,6 @@
 #include "package_catalog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "platform/code_page.h"
@@ -12,13 +11,9 @@ namespace {
 
 bool EndsWithZip(const std::string& fileName)
 {
-    if (fileName.size() < 4) {
-        return false;
-    }
-    std::string extension = fileName.substr(fileName.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".zip";
+    return fileName.size() >= 4 &&
+           platform::EqualsIgnoreAsciiCase(std::string_view(fileName).substr(fileName.size() - 4),
+                                           ".zip");
 }
 
 std::optional<CatalogEntry> EntryOf(const std::string& fileName)

@@ -4,14 +4,13 @@
 
 #include "online/login_body.h"
 #include "online/server_keys.h"
+#include "platform/file_system.h"
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <microhttpd.h>
 #include <netdb.h>
-#include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,13 +243,11 @@ std::optional<std::string> UpdateServer::ListText() const
     if (options_.listFile.empty()) {
         return catalog_.SoftwareList();
     }
-    std::ifstream file(options_.listFile, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (platform::ReadWholeFile(options_.listFile, text) != platform::ReadStatus::Read) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return text;
 }
 
 Fault UpdateServer::TakeFault(const std::string& target)

@@ -5,6 +5,8 @@
 #include "package_catalog.h"
 #include "session_table.h"
 
+#include "online/server_keys.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,9 +22,9 @@ namespace korvex::server {
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1"; // IPv4 address to listen on
     std::uint16_t port = 8080;             // 0 picks a free port
-    std::string packagesFolder;      // the packages offered, "<name>_<version>_<language>.Zip"
-    std::string listFile;            // when set, the list answer is this file's bytes
-    std::string acceptAnswer = "ok"; // the answer to an accepted login
+    std::string packagesFolder; // the packages offered, "<name>_<version>_<language>.Zip"
+    std::string listFile;       // when set, the list answer is this file's bytes
+    std::string acceptAnswer{kLoginAccepted}; // the answer to an accepted login
     std::chrono::seconds sessionExpiry{30 * 60};
     FaultPlan faults;
 };
