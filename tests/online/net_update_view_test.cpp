@@ -1,6 +1,5 @@
 #include "online/net_update_view.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
