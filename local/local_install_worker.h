@@ -20,7 +20,7 @@ class MessageTarget;
 struct LocalInstallJob {
     LocalPackageList packages; // the checked packages, in the list's order
     std::string serial;        // the device's serial number
-    std::string productFolder; // <card root>Brindlemar/
+    std::string productFolder; // the card's product folder, as the card spells it
 };
 
 // Why an install may not start.
