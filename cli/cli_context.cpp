@@ -14,14 +14,8 @@ namespace korvex::cli {
 CliContext::CliContext(const GlobalOptions& options)
 {
     const StartupOptions startup{{}, options.dataDir, options.server, options.cards};
-    if (!InitGlobalData(data_, startup, platform::CurrentLanguageSettings())) {
-        // Without a language library the program still works, with English texts; the
-        // initialisation stopped before it looked for cards, so that is done here.
-        for (const auto& folder : options.cards) {
-            data_.cardList.AddExtraDrive(folder);
-        }
-        data_.cardList.DetectCards();
-    }
+    // Without a language library the commands still work, with English texts.
+    InitGlobalData(data_, startup, platform::CurrentLanguageSettings());
 }
 
 std::string CliContext::Text(std::uint32_t id, std::string_view fallback) const
