@@ -3,6 +3,7 @@
 #include "card/device_settings.h"
 #include "card/init_global_data.h"
 #include "card/inventory.h"
+#include "online/net_update_texts.h"
 #include "platform/system_language.h"
 
 #include <array>
@@ -32,7 +33,7 @@ TextSource CliContext::Texts() const
 std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
 {
     if (data_.cardList.Count() == 0) {
-        ReportError(Text(170, "No device memory card found."));
+        ReportError(Text(net_update_text::kNoDevice, "No device memory card found."));
         return std::nullopt;
     }
     if (serial.empty()) {
