@@ -128,14 +128,17 @@ void CardList::ClearCards()
     cards_.clear();
 }
 
+const CardInfo* CardList::FindBySerial(std::string_view serial) const
+{
+    const auto card = std::find_if(cards_.begin(), cards_.end(),
+                                   [&](const CardInfo& c) { return c.serial == serial; });
+    return card == cards_.end() ? nullptr : &*card;
+}
+
 std::string CardList::DriveForSerial(std::string_view serial) const
 {
-    for (const CardInfo& card : cards_) {
-        if (card.serial == serial) {
-            return card.drive;
-        }
-    }
-    return {};
+    const CardInfo* card = FindBySerial(serial);
+    return card ? card->drive : std::string();
 }
 
 } // namespace korvex

@@ -39,10 +39,8 @@ std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
     if (serial.empty()) {
         return data_.cardList.At(0);
     }
-    for (const CardInfo& card : data_.cardList.Cards()) {
-        if (card.serial == serial) {
-            return card;
-        }
+    if (const CardInfo* card = data_.cardList.FindBySerial(serial)) {
+        return *card;
     }
     ReportError("no memory card has the serial number \"" + serial + "\"");
     return std::nullopt;
