@@ -58,10 +58,9 @@ LocalInstallWorker::~LocalInstallWorker()
 
 bool LocalInstallWorker::Start(LocalInstallJob job)
 {
-    if (busy_) {
+    if (Busy()) {
         return false;
     }
-    busy_ = true;
     job_ = std::move(job);
     failures_.clear();
     thread_ = std::thread([this] { Run(); });
@@ -73,7 +72,6 @@ std::vector<InstallFailure> LocalInstallWorker::Finish()
     if (thread_.joinable()) {
         thread_.join();
     }
-    busy_ = false;
     return std::move(failures_);
 }
 
