@@ -25,4 +25,10 @@ std::string VehiclesFolder(const std::string& drive)
     return JoinIgnoringCase(ProductFolder(drive), kVehiclesFolderName) + "/";
 }
 
+std::string VersionFolder(const std::string& vehiclesRoot, std::string_view make,
+                          std::string_view version)
+{
+    return JoinIgnoringCase(JoinIgnoringCase(vehiclesRoot, make) + "/", version) + "/";
+}
+
 } // namespace korvex

@@ -26,4 +26,10 @@ std::string ConfigFilePath(const std::string& drive);
 // The root of the installed vehicle software on the card at drive; the result ends in '/'.
 std::string VehiclesFolder(const std::string& drive);
 
+// The folder of one version of a make below vehiclesRoot (ending in '/'), with make and version
+// spelled as the card stores them (the inventory keeps make names in lower case); the result
+// ends in '/'.
+std::string VersionFolder(const std::string& vehiclesRoot, std::string_view make,
+                          std::string_view version);
+
 } // namespace korvex

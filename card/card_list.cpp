@@ -64,9 +64,9 @@ std::optional<std::string> ReadSerial(const std::string& configPath)
 
 // True when the program cannot write below the product folder: a read-only file system or
 // missing write permission.
-bool IsWriteProtected(const std::string& drive)
+bool IsWriteProtected(const std::string& productFolder)
 {
-    return access(ProductFolder(drive).c_str(), W_OK) != 0;
+    return access(productFolder.c_str(), W_OK) != 0;
 }
 
 } // namespace
@@ -114,12 +114,15 @@ int CardList::AddDrive(const platform::RemovableDrive& drive)
     if (listed) {
         return 1;
     }
-    std::optional<std::string> serial = ReadSerial(ConfigFilePath(drive.mountPoint));
+    // Looked up once: each lookup lists the card's root.
+    const std::string productFolder = ProductFolder(drive.mountPoint);
+    std::optional<std::string> serial =
+        ReadSerial(JoinIgnoringCase(productFolder, kConfigFileName));
     if (!serial) {
         return 0;
     }
     cards_.push_back(CardInfo{drive.mountPoint, std::move(*serial),
-                              drive.readOnly || IsWriteProtected(drive.mountPoint)});
+                              drive.readOnly || IsWriteProtected(productFolder)});
     return 1;
 }
 
@@ -128,14 +131,17 @@ void CardList::ClearCards()
     cards_.clear();
 }
 
+const CardInfo* CardList::FindBySerial(std::string_view serial) const
+{
+    const auto card = std::find_if(cards_.begin(), cards_.end(),
+                                   [&](const CardInfo& c) { return c.serial == serial; });
+    return card == cards_.end() ? nullptr : &*card;
+}
+
 std::string CardList::DriveForSerial(std::string_view serial) const
 {
-    for (const CardInfo& card : cards_) {
-        if (card.serial == serial) {
-            return card.drive;
-        }
-    }
-    return {};
+    const CardInfo* card = FindBySerial(serial);
+    return card ? card->drive : std::string();
 }
 
 } // namespace korvex

@@ -38,6 +38,10 @@ public:
 
     void ClearCards();
 
+    // The first card whose serial equals serial exactly (case-sensitive), or nullptr when no
+    // card has it. The pointer is valid until the list changes.
+    const CardInfo* FindBySerial(std::string_view serial) const;
+
     // The drive of the first card whose serial equals serial exactly (case-sensitive), or an
     // empty text when no card has it. An empty result is no root: callers must not build
     // paths on it.

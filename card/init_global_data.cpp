@@ -40,6 +40,11 @@ bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
     }
     data.serverAddress = options.serverAddress;
 
+    for (const auto& folder : options.extraCards) {
+        data.cardList.AddExtraDrive(folder);
+    }
+    data.cardList.DetectCards();
+
     if (!data.programDir.empty()) {
         data.languageLibrary.RegisterLibraries(InstalledLibraryFolder(data.programDir));
     }
@@ -48,11 +53,6 @@ bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
         return false;
     }
     data.resourceLangId = data.languageLibrary.CurrentId();
-
-    for (const auto& folder : options.extraCards) {
-        data.cardList.AddExtraDrive(folder);
-    }
-    data.cardList.DetectCards();
     LoadCredentials(data);
     return true;
 }

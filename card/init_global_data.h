@@ -23,11 +23,12 @@ struct StartupOptions {
 std::string InstalledLibraryFolder(const std::string& programDir);
 
 // Initialises the shared state at start-up, before any window exists: the program and data
-// folders, the language library chosen by the language settings (libraries are looked for in
-// the installed data folder and in the program folder; the program folder's library wins for
-// the same language, so a build tree uses the libraries it has just built), the detected cards and
-// the remembered sign-in. Returns false when no language library could be loaded; the program then
-// cannot show anything and ends.
+// folders, the detected cards, the language library chosen by the language settings (libraries
+// are looked for in the installed data folder and in the program folder; the program folder's
+// library wins for the same language, so a build tree uses the libraries it has just built) and
+// the remembered sign-in. Returns false when no language library could be loaded, leaving the
+// sign-in unread; the cards are detected all the same, so a caller that can do without the
+// library's texts carries on.
 bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
                     const platform::LanguageSettings& language);
 

@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "online/net_update_texts.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ int RunCardsCommand(CliContext& context)
 {
     const auto& cards = context.Data().cardList.Cards();
     if (cards.empty()) {
-        ReportError(context.Text(170, "No device memory card found."));
+        ReportError(context.Text(net_update_text::kNoDevice, "No device memory card found."));
         return kExitFailure;
     }
     std::printf("%-14s %-10s %-10s %s\n", "SERIAL", "ACCESS", "FREE", "MOUNT POINT");

@@ -3,6 +3,7 @@
 #include "card/device_settings.h"
 #include "card/init_global_data.h"
 #include "card/inventory.h"
+#include "online/net_update_texts.h"
 #include "platform/system_language.h"
 
 #include <array>
@@ -14,14 +15,8 @@ namespace korvex::cli {
 CliContext::CliContext(const GlobalOptions& options)
 {
     const StartupOptions startup{{}, options.dataDir, options.server, options.cards};
-    if (!InitGlobalData(data_, startup, platform::CurrentLanguageSettings())) {
-        // Without a language library the program still works, with English texts; the
-        // initialisation stopped before it looked for cards, so that is done here.
-        for (const auto& folder : options.cards) {
-            data_.cardList.AddExtraDrive(folder);
-        }
-        data_.cardList.DetectCards();
-    }
+    // Without a language library the commands still work, with English texts.
+    InitGlobalData(data_, startup, platform::CurrentLanguageSettings());
 }
 
 std::string CliContext::Text(std::uint32_t id, std::string_view fallback) const
@@ -38,16 +33,14 @@ TextSource CliContext::Texts() const
 std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
 {
     if (data_.cardList.Count() == 0) {
-        ReportError(Text(170, "No device memory card found."));
+        ReportError(Text(net_update_text::kNoDevice, "No device memory card found."));
         return std::nullopt;
     }
     if (serial.empty()) {
         return data_.cardList.At(0);
     }
-    for (const CardInfo& card : data_.cardList.Cards()) {
-        if (card.serial == serial) {
-            return card;
-        }
+    if (const CardInfo* card = data_.cardList.FindBySerial(serial)) {
+        return *card;
     }
     ReportError("no memory card has the serial number \"" + serial + "\"");
     return std::nullopt;

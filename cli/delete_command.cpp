@@ -4,6 +4,8 @@
 #include "cli/commands.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
+#include "deletion/deletion_rows.h"
+#include "deletion/deletion_texts.h"
 #include "deletion/language_files.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -14,9 +16,6 @@
 namespace korvex::cli {
 
 namespace {
-
-// The display unit's own software is never deleted.
-constexpr std::string_view kDisplaySoftware = "TolvaDisplay";
 
 // True when the inventory lists the language in that version of the make, as the deletion
 // page's rows do: the make compared ignoring case, version and language exactly.
@@ -42,8 +41,7 @@ int RemainingLanguageFiles(const std::string& versionFolder, const std::string& 
     std::vector<platform::FolderEntry> entries;
     platform::ListFolder(versionFolder, entries);
     return static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
-        return !entry.isDirectory && !entry.name.starts_with('.') &&
-               IsLanguageFile(entry.name, language);
+        return IsDeletableLanguageFile(entry, language);
     }));
 }
 
@@ -53,7 +51,7 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
 {
     DeleteOptions wanted = options;
     wanted.language = platform::AsciiUpper(options.language); // codes are upper case on cards
-    if (platform::EqualsIgnoreAsciiCase(wanted.make, kDisplaySoftware)) {
+    if (IsProtectedMake(wanted.make)) {
         ReportError("the display unit's software cannot be deleted");
         return kExitUsage;
     }
@@ -72,26 +70,29 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
                     " is read-only: nothing can be deleted; nothing was changed");
         return kExitFailure;
     }
-    const Confirmation confirmation = Confirm(
-        context.Text(208, "Delete the checked software from the memory card?") + " (" + label + ")",
-        options.assumeYes);
+    const Confirmation confirmation =
+        Confirm(context.Text(deletion_text::kConfirmId,
+                             "Delete the checked software from the memory card?") +
+                    " (" + label + ")",
+                options.assumeYes);
     if (confirmation != Confirmation::Yes) {
         return RefusalStatus(confirmation);
     }
 
-    const std::string makeFolder = JoinIgnoringCase(VehiclesFolder(card->drive), wanted.make) + "/";
-    const std::string versionFolder = JoinIgnoringCase(makeFolder, wanted.version) + "/";
+    const std::string versionFolder =
+        VersionFolder(VehiclesFolder(card->drive), wanted.make, wanted.version);
     if (!DeleteLanguageFiles(versionFolder, wanted.language)) {
-        ReportError(context.Text(209, "A software folder could not be read.") + " (" +
-                    versionFolder + ")");
+        ReportError(context.Text(deletion_text::kFailedId, "A software folder could not be read.") +
+                    " (" + versionFolder + ")");
         return kExitFailure;
     }
     if (const int left = RemainingLanguageFiles(versionFolder, wanted.language); left > 0) {
         ReportError(label + ": " + std::to_string(left) + " file(s) could not be deleted");
         return kExitFailure;
     }
-    std::printf("%s%s\n%s\n", label.c_str(), context.Text(219, " deleted.").c_str(),
-                context.Text(210, "Deletion finished.").c_str());
+    std::printf("%s%s\n%s\n", label.c_str(),
+                context.Text(deletion_text::kRowDoneSuffixId, " deleted.").c_str(),
+                context.Text(deletion_text::kFinishedId, "Deletion finished.").c_str());
     return kExitSuccess;
 }
 

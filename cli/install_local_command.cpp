@@ -9,6 +9,7 @@
 #include "local/local_package.h"
 #include "local/package_scan.h"
 #include "online/install_package.h"
+#include "online/net_update_texts.h"
 #include "online/package_header.h"
 #include "platform/file_system.h"
 
@@ -64,10 +65,12 @@ int InstallAll(const CliContext& context, const std::vector<std::string>& packag
             },
             package, ProductFolder(card.drive), card.serial, &result);
         if (installed) {
-            display.Event(name + ": " + context.Text(205, "Installed"));
+            display.Event(name + ": " +
+                          context.Text(net_update_text::kStatusInstalled, "Installed"));
         } else {
             ++failures;
-            display.Event(name + ": " + context.Text(217, "Error"));
+            display.Event(name + ": " +
+                          context.Text(net_update_text::kStatusNotInstalled, "Error"));
             ReportError(name + " was not installed: " + result.Reason(context.Texts()));
         }
     }

@@ -8,6 +8,7 @@
 #include "cli/progress_display.h"
 #include "cli/queue_target.h"
 #include "cli/update_offers.h"
+#include "online/net_update_texts.h"
 #include "online/software_list.h"
 #include "online/update_client.h"
 #include "platform/code_page.h"
@@ -45,14 +46,16 @@ std::string ServerFailureText(const CliContext& context, ServerStatus status, st
 {
     if (status == ServerStatus::LoginFailed &&
         sub == static_cast<std::int64_t>(LoginFailure::Refused)) {
-        return context.Text(191, "Sign-in refused. Check your user name and password.");
+        return context.Text(net_update_text::kLoginRefused,
+                            "Sign-in refused. Check your user name and password.");
     }
     if ((status == ServerStatus::LoginFailed &&
          sub == static_cast<std::int64_t>(LoginFailure::NotSent)) ||
         status == ServerStatus::BadServerAddress || status == ServerStatus::NoSession) {
-        return context.Text(189, "Cannot reach the update server.");
+        return context.Text(net_update_text::kServerUnreachable, "Cannot reach the update server.");
     }
-    return context.Text(193, "The request could not be completed. Please try again later.") +
+    return context.Text(net_update_text::kRequestFailed,
+                        "The request could not be completed. Please try again later.") +
            " (server status " + std::to_string(static_cast<std::int64_t>(status)) + ")";
 }
 
@@ -60,10 +63,11 @@ SignInResult SignIn(CliContext& context, UpdateClient& client, QueueTarget& targ
                     const UpdateOptions& options, const CardInfo& card)
 {
     const CGlobalData& data = context.Data();
-    std::printf("%s\n", context.Text(198, "Signing in...").c_str());
+    std::printf("%s\n", context.Text(net_update_text::kSigningIn, "Signing in...").c_str());
     if (!client.StartLogin(options.user, options.password, card.serial, card.drive,
                            data.deviceLanguage, &target)) {
-        ReportError(context.Text(193, "The request could not be completed."));
+        ReportError(
+            context.Text(net_update_text::kRequestFailed, "The request could not be completed."));
         return {{}, kExitFailure};
     }
     while (const auto message = NextMessage(target)) {
@@ -154,7 +158,8 @@ public:
         }
         if (!client_.StartDownloadWorker(&target_) || !client_.StartInstallWorker()) {
             client_.StopDownloads();
-            ReportError(context_.Text(212, "Failed") + ": the update could not be started");
+            ReportError(context_.Text(net_update_text::kStatusFailed, "Failed") +
+                        ": the update could not be started");
             return kExitFailure;
         }
         FollowWorkers();
@@ -220,7 +225,8 @@ private:
     {
         if (status == ItemStatus::WorkerFailed) {
             client_.StopDownloads();
-            display_.Event(context_.Text(217, "Error") + ": the download stopped (out of memory)");
+            display_.Event(context_.Text(net_update_text::kStatusNotInstalled, "Error") +
+                           ": the download stopped (out of memory)");
             return;
         }
         if (row < 0 || static_cast<std::size_t>(row) >= offers_.size()) {
@@ -234,7 +240,8 @@ private:
             display_.Begin(label, "downloading");
             break;
         case ItemStatus::Downloaded:
-            display_.Event(label + ": " + context_.Text(203, "Received"));
+            display_.Event(label + ": " +
+                           context_.Text(net_update_text::kStatusReceived, "Received"));
             break;
         case ItemStatus::InstallStarted:
             phase_ = Phase::Install;
@@ -244,16 +251,19 @@ private:
         case ItemStatus::Installed:
             outcome.installed = true;
             outcome.reason.clear();
-            display_.Event(label + ": " + context_.Text(205, "Installed"));
+            display_.Event(label + ": " +
+                           context_.Text(net_update_text::kStatusInstalled, "Installed"));
             break;
         case ItemStatus::DownloadFailed:
             outcome.reason = "the download failed";
-            display_.Event(label + ": " + context_.Text(212, "Failed") + " (download)");
+            display_.Event(label + ": " + context_.Text(net_update_text::kStatusFailed, "Failed") +
+                           " (download)");
             break;
         case ItemStatus::InstallFailed:
             outcome.reason = reason;
-            display_.Event(label + ": " + context_.Text(217, "Error") + " (" + outcome.reason +
-                           ")");
+            display_.Event(label + ": " +
+                           context_.Text(net_update_text::kStatusNotInstalled, "Error") + " (" +
+                           outcome.reason + ")");
             break;
         default:
             break;
@@ -283,7 +293,7 @@ private:
                             " was not installed: " + outcome_[row].reason);
             }
         }
-        display_.Event(context_.Text(218, "Update finished.") + " " +
+        display_.Event(context_.Text(net_update_text::kUpdateFinished, "Update finished.") + " " +
                        std::to_string(offers_.size() - static_cast<std::size_t>(failures)) +
                        " of " + std::to_string(offers_.size()) + " installed.");
         return failures == 0 ? kExitSuccess : kExitFailure;
@@ -302,13 +312,14 @@ private:
 int CheckCredentials(const CliContext& context, const UpdateOptions& options)
 {
     if (options.user.empty()) {
-        ReportError(context.Text(172, "Please enter your user name."));
+        ReportError(context.Text(net_update_text::kUserMissing, "Please enter your user name."));
         return kExitUsage;
     }
     if (options.password.size() < kShortestPassword) {
         ReportError(options.password.empty()
                         ? "no password: give --password or set KORVEX_PASSWORD"
-                        : context.Text(173, "The password must be at least 6 characters long."));
+                        : context.Text(net_update_text::kPasswordTooShort,
+                                       "The password must be at least 6 characters long."));
         return kExitUsage;
     }
     return kExitSuccess;
@@ -342,7 +353,8 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     if (signIn.status != kExitSuccess) {
         return signIn.status;
     }
-    std::printf("%s\n", context.Text(192, "Signed in successfully.").c_str());
+    std::printf("%s\n",
+                context.Text(net_update_text::kLoginAccepted, "Signed in successfully.").c_str());
 
     const std::vector<Offer> offers =
         ChosenOffers(NewerOffers(signIn.listed, data.installedMakes,

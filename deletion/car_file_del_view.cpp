@@ -13,6 +13,7 @@
 #include "app/qt_resources.h"
 #include "card/card_layout.h"
 #include "card/inventory.h"
+#include "deletion/deletion_texts.h"
 #include "widgets/button_st.h"
 
 namespace korvex {
@@ -23,11 +24,11 @@ constexpr std::uint32_t kDeleteImageId = 143;
 constexpr std::uint32_t kDeleteCaptionId = 206;
 constexpr std::uint32_t kSelectorLabelId = 147;
 constexpr std::uint32_t kNoDeviceId = 170;
-constexpr std::uint32_t kConfirmId = 208;
-constexpr std::uint32_t kFailedId = 209;
-constexpr std::uint32_t kFinishedId = 210;
+using deletion_text::kConfirmId;
+using deletion_text::kFailedId;
+using deletion_text::kFinishedId;
 constexpr std::uint32_t kStartedId = 211;
-constexpr std::uint32_t kRowDoneSuffixId = 219;
+using deletion_text::kRowDoneSuffixId;
 
 // The list's columns: header text and width. Column 0 holds only the check box.
 constexpr ListColumn kColumns[] = {{177, 50}, {178, 150}, {179, 100}, {207, 100}};

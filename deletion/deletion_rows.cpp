@@ -11,6 +11,11 @@ namespace {
 constexpr std::string_view kProtectedMake = "TolvaDisplay";
 }
 
+bool IsProtectedMake(std::string_view make)
+{
+    return platform::EqualsIgnoreAsciiCase(make, kProtectedMake);
+}
+
 std::vector<DeletionRow> DeletionRowsFor(const std::vector<InstalledMake>& makes)
 {
     std::vector<DeletionRow> rows;
@@ -32,7 +37,7 @@ int QueueCheckedRows(const std::vector<DeletionRow>& checkedRows, ItemQueue& que
     queue.Clear();
     int queued = 0;
     for (const DeletionRow& row : checkedRows) {
-        if (row.version.empty() || platform::EqualsIgnoreAsciiCase(row.make, kProtectedMake)) {
+        if (row.version.empty() || IsProtectedMake(row.make)) {
             continue;
         }
         UpdateItem item;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "card/installed_make.h"
@@ -23,10 +24,13 @@ struct DeletionRow {
 // without a name give no rows.
 std::vector<DeletionRow> DeletionRowsFor(const std::vector<InstalledMake>& makes);
 
+// True for the display unit's own software ("TolvaDisplay" in any letter case), which must
+// never be deleted.
+bool IsProtectedMake(std::string_view make);
+
 // Empties the queue and queues the checked rows, in order, as items carrying make, version
-// and language. Rows without a version are skipped, and so is the display unit's own
-// software ("TolvaDisplay" in any letter case), which must never be deleted. Returns the
-// number of rows queued.
+// and language. Rows without a version are skipped, and so are those of a protected make.
+// Returns the number of rows queued.
 int QueueCheckedRows(const std::vector<DeletionRow>& checkedRows, ItemQueue& queue);
 
 } // namespace korvex

@@ -84,11 +84,7 @@ void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::str
 
 bool DeletionRun::DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item)
 {
-    // The inventory keeps make names in lower case; the card's folders may be spelled
-    // otherwise.
-    const std::string makeFolder = JoinIgnoringCase(vehiclesRoot, item.name) + "/";
-    const std::string versionFolder = JoinIgnoringCase(makeFolder, item.version) + "/";
-    return DeleteLanguageFiles(versionFolder, item.language);
+    return DeleteLanguageFiles(VersionFolder(vehiclesRoot, item.name, item.version), item.language);
 }
 
 void DeletionRun::Finish(std::int64_t report)

@@ -36,6 +36,12 @@ bool IsLanguageFile(std::string_view fileName, std::string_view language)
     return false;
 }
 
+bool IsDeletableLanguageFile(const platform::FolderEntry& entry, std::string_view language)
+{
+    return !entry.isDirectory && !entry.name.starts_with('.') &&
+           IsLanguageFile(entry.name, language);
+}
+
 bool DeleteLanguageFiles(const std::string& versionFolder, std::string_view language)
 {
     std::vector<platform::FolderEntry> entries;
@@ -43,8 +49,7 @@ bool DeleteLanguageFiles(const std::string& versionFolder, std::string_view lang
         return false;
     }
     for (const platform::FolderEntry& entry : entries) {
-        if (!entry.isDirectory && !entry.name.starts_with('.') &&
-            IsLanguageFile(entry.name, language)) {
+        if (IsDeletableLanguageFile(entry, language)) {
             RemoveFile(versionFolder + entry.name);
         }
     }

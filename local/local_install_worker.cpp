@@ -4,6 +4,7 @@
 
 #include "app/message_target.h"
 #include "app/messages.h"
+#include "card/card_layout.h"
 #include "card/card_list.h"
 #include "online/install_package.h"
 #include "platform/file_system.h"
@@ -12,7 +13,6 @@ namespace korvex {
 namespace {
 
 constexpr auto kFullBarPause = std::chrono::milliseconds(1000);
-constexpr const char* kProductFolder = "Brindlemar/";
 
 } // namespace
 
@@ -39,7 +39,7 @@ LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const s
     if (free && TotalSize(checked) > *free) {
         return LocalInstallRefusal::NotEnoughSpace;
     }
-    job = LocalInstallJob{checked, serial, drive + kProductFolder};
+    job = LocalInstallJob{checked, serial, ProductFolder(drive)};
     return LocalInstallRefusal::None;
 }
 
@@ -58,10 +58,9 @@ LocalInstallWorker::~LocalInstallWorker()
 
 bool LocalInstallWorker::Start(LocalInstallJob job)
 {
-    if (busy_) {
+    if (Busy()) {
         return false;
     }
-    busy_ = true;
     job_ = std::move(job);
     failures_.clear();
     thread_ = std::thread([this] { Run(); });
@@ -73,13 +72,11 @@ std::vector<InstallFailure> LocalInstallWorker::Finish()
     if (thread_.joinable()) {
         thread_.join();
     }
-    busy_ = false;
     return std::move(failures_);
 }
 
 void LocalInstallWorker::Run()
 {
-    platform::CreateFolders(job_.productFolder);
     std::int64_t processed = 0;
     for (const LocalPackage& package : job_.packages) {
         if (stop_.IsSignalled()) {

@@ -20,7 +20,7 @@ class MessageTarget;
 struct LocalInstallJob {
     LocalPackageList packages; // the checked packages, in the list's order
     std::string serial;        // the device's serial number
-    std::string productFolder; // <card root>Brindlemar/
+    std::string productFolder; // the card's product folder, as the card spells it
 };
 
 // Why an install may not start.
@@ -63,8 +63,9 @@ public:
     // Starts a run; false, starting nothing, while another run is busy.
     bool Start(LocalInstallJob job);
 
-    // True from a successful Start until Finish.
-    bool Busy() const { return busy_; }
+    // True from a successful Start until Finish: the thread is joined only there (or when the
+    // worker is destroyed).
+    bool Busy() const { return thread_.joinable(); }
 
     // After WM_LOCAL_INSTALL_DONE: waits for the thread (which has ended) and returns the
     // failures of the run, in run order. The worker is then free for the next run.
@@ -77,7 +78,6 @@ private:
     const TextSource texts_;
     platform::StopEvent stop_{platform::StopEvent::Mode::ManualReset};
     std::thread thread_;
-    bool busy_ = false;
     LocalInstallJob job_;                  // read by the thread only while it runs
     std::vector<InstallFailure> failures_; // written by the thread, read after joining it
 };

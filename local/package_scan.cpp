@@ -39,11 +39,13 @@ std::optional<std::string> TitleInPackage(ZipArchive& archive, const PackageCont
         return std::nullopt;
     }
     const std::string extracted = archive.RootFolder() + kExtractedLanguageFile;
-    std::filesystem::remove(extracted);
+    // Removes what an earlier extraction left, without throwing: the scan runs on a worker
+    // thread, where a throw would end the program.
+    std::error_code ignored;
+    std::filesystem::remove(extracted, ignored);
     // A damaged entry still leaves what could be read, as a full extraction would.
     ExtractEntry(archive, file->entry, kExtractedLanguageFile);
     std::string title = TitleFromLanguageFile(extracted, settings.titleCodePage);
-    std::error_code ignored;
     std::filesystem::remove(extracted, ignored);
     return title;
 }

@@ -26,7 +26,6 @@ std::int64_t PackageScanWorker::Start(const std::string& folder, const ScanSetti
     StopAndWait();
     result_.reset();
     const std::int64_t number = ++number_;
-    scanning_ = true;
     thread_ = std::thread([this, folder, settings, number] {
         auto progress = [this](std::size_t examined, std::size_t total) {
             target_.Post(WM_LOCAL_SCAN_PROGRESS, static_cast<std::int64_t>(examined),
@@ -42,13 +41,10 @@ std::int64_t PackageScanWorker::Start(const std::string& folder, const ScanSetti
 
 std::optional<LocalPackageList> PackageScanWorker::TakeResult(std::int64_t number)
 {
-    if (number != number_ || !scanning_) {
+    if (number != number_ || !Scanning()) {
         return std::nullopt;
     }
-    if (thread_.joinable()) {
-        thread_.join(); // it has posted its last message, so this returns at once
-    }
-    scanning_ = false;
+    thread_.join(); // it has posted its last message, so this returns at once
     std::optional<LocalPackageList> result = std::move(result_);
     result_.reset();
     return result;

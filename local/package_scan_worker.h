@@ -34,8 +34,9 @@ public:
     // nothing when a newer scan has started since or the result was taken already.
     std::optional<LocalPackageList> TakeResult(std::int64_t number);
 
-    // True from Start until the result is taken.
-    bool Scanning() const { return scanning_; }
+    // True from Start until the result is taken: the thread is joined only then (or when a
+    // new scan starts or the worker is destroyed).
+    bool Scanning() const { return thread_.joinable(); }
 
 private:
     void StopAndWait();
@@ -44,7 +45,6 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::int64_t number_ = 0;
-    bool scanning_ = false;
     std::optional<LocalPackageList> result_; // written by the thread, read after joining it
 };
 

@@ -71,15 +71,20 @@ TEST(InitGlobalDataTest, FindsInstalledLibrariesAndPrefersThoseBesideTheProgram)
               dir / "share/korvex-updater/zh-CN.plx");
 }
 
-TEST(InitGlobalDataTest, FailsWithoutALoadableLanguageLibrary)
+// The command line carries on with English texts, so it still needs the cards.
+TEST(InitGlobalDataTest, FailsWithoutALoadableLanguageLibraryYetDetectsTheCards)
 {
     test::TempDir dir;
     test::WriteFile(dir / "program/en.plx", "not a library");
+    test::WriteFile(dir / "card/Brindlemar/cfg.ini", "SN=KX0000000002\r\n");
     CGlobalData data;
     StartupOptions options;
     options.programDir = dir / "program";
     options.dataDir = dir / "data";
+    options.extraCards = {dir / "card"};
     EXPECT_FALSE(InitGlobalData(data, options, kGermanEverywhere));
+    ASSERT_EQ(data.cardList.Count(), 1u);
+    EXPECT_EQ(data.cardList.At(0).serial, "KX0000000002");
 }
 
 } // namespace

@@ -128,6 +128,27 @@ TEST_F(LocalInstallTest, FailedPackageIsReportedWithItsReasonAndCounted)
                                           {WM_LOCAL_INSTALL_DONE, 2, 1, {}}}));
 }
 
+TEST_F(LocalInstallTest, JobUsesTheProductFolderAsTheCardSpellsIt)
+{
+    fs::rename(card + "Brindlemar", card + "BRINDLEMAR");
+    EXPECT_EQ(Job().productFolder, card + "BRINDLEMAR/");
+}
+
+TEST_F(LocalInstallTest, RunOnACardWhoseFolderWentAwayFailsEveryPackageAndCreatesNothing)
+{
+    const LocalInstallJob job = Job();
+    fs::remove_all(card + "Brindlemar");
+
+    std::vector<InstallFailure> failures;
+    RunToEnd(job, failures);
+    ASSERT_EQ(failures.size(), 2u);
+    for (const InstallFailure& failure : failures) {
+        EXPECT_EQ(failure.reason,
+                  "The card folder " + card + "Brindlemar/ is missing; was the card removed?");
+    }
+    EXPECT_FALSE(fs::exists(card + "Brindlemar"));
+}
+
 TEST_F(LocalInstallTest, SecondRunIsRefusedUntilTheFirstIsFinished)
 {
     RecordingTarget page;
