@@ -3,7 +3,6 @@
 #include "platform/file_system.h"
 #include "zip/entry_metadata.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,18 +40,8 @@ bool OutputFile::Create(const std::string& path)
 
 bool OutputFile::Write(const unsigned char* bytes, std::size_t length)
 {
-    while (length > 0) {
-        const ssize_t n = write(fd_.Get(), bytes, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return platform::WriteAll(fd_.Get(),
+                              std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
 bool OutputFile::Finish(std::uint32_t attributes, std::uint64_t accessTime,
