@@ -1,5 +1,6 @@
 #include "zip/output_file.h"
 
+#include "platform/attribute_store.h"
 #include "platform/file_system.h"
 #include "zip/entry_metadata.h"
 
@@ -49,7 +50,7 @@ bool OutputFile::Finish(std::uint32_t attributes, std::uint64_t accessTime,
 {
     struct stat status {};
     if ((attributes & platform::kAttrReadOnly) != 0 && fstat(fd_.Get(), &status) == 0) {
-        fchmod(fd_.Get(), status.st_mode & ~kWriteBits & 07777);
+        fchmod(fd_.Get(), platform::ModeForAttributes(status.st_mode, platform::kAttrReadOnly, 0));
     }
     const timespec times[2] = {FileTimeToTimespec(accessTime),
                                FileTimeToTimespec(modificationTime)};
