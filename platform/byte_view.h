@@ -28,7 +28,6 @@ public:
 
     std::size_t Size() const { return bytes_.size(); }
     const std::uint8_t* Data() const { return bytes_.data(); }
-    std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
     // True when [offset, offset + length) lies inside the range (no overflow).
     bool Contains(std::uint64_t offset, std::uint64_t length) const
@@ -44,15 +43,6 @@ public:
         }
         return ByteView(
             bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
-    }
-
-    // Everything from offset to the end, or nothing when offset lies past the end.
-    std::optional<ByteView> From(std::uint64_t offset) const
-    {
-        if (offset > bytes_.size()) {
-            return std::nullopt;
-        }
-        return ByteView(bytes_.subspan(static_cast<std::size_t>(offset)));
     }
 
     std::optional<std::uint8_t> U8(std::uint64_t offset) const
