@@ -1,6 +1,5 @@
 #include "online/download_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,17 +21,7 @@ bool DownloadFile::Create(const std::string& path)
 
 bool DownloadFile::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file_.Get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return platform::WriteAll(file_.Get(), bytes);
 }
 
 bool DownloadFile::Commit()

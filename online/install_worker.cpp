@@ -4,7 +4,6 @@
 #include "platform/code_page.h"
 #include "platform/file_handle.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
@@ -41,17 +40,8 @@ public:
             bytes.push_back(static_cast<char>(unit >> 8));
         }
         bytes += "\r\n";
-        std::string_view rest = bytes;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(file_.Get(), rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return; // the record is a courtesy; a full disk must not stop installing
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
+        // The record is a courtesy: a failed write (a full disk) must not stop installing.
+        platform::WriteAll(file_.Get(), bytes);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "online/package_header.h"
 
+#include "platform/byte_view.h"
 #include "platform/code_page.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@ namespace korvex {
 namespace {
 
 constexpr std::size_t kFixedPart = 48; // magic, code, length, info text, second text
-
-std::uint32_t Le32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 unsigned char Xor(const unsigned char* bytes, std::size_t length, unsigned char start)
 {
@@ -30,7 +24,7 @@ std::string InfoTextOf(const unsigned char* field)
 {
     std::u16string units;
     for (std::size_t i = 0; i < kInfoTextUnits; ++i) {
-        const auto unit = static_cast<char16_t>(field[2 * i] | (field[2 * i + 1] << 8));
+        const auto unit = static_cast<char16_t>(platform::LoadLe16(field + 2 * i));
         if (unit == 0) {
             break;
         }
@@ -64,7 +58,7 @@ bool ReadPackageHeader(const std::string& path, PackageHeader* header)
     if (!file.read(reinterpret_cast<char*>(fixed + 4), kFixedPart - 4)) {
         return false;
     }
-    const std::uint32_t headerLength = Le32(fixed + 4);
+    const std::uint32_t headerLength = platform::LoadLe32(fixed + 4);
     if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) {
         return false;
     }
@@ -98,7 +92,7 @@ std::optional<std::string> ReadConfigurationBlock(const std::string& path,
         !file.read(reinterpret_cast<char*>(length), 2)) {
         return std::nullopt;
     }
-    std::string block(static_cast<std::size_t>(length[0] | (length[1] << 8)), '\0');
+    std::string block(platform::LoadLe16(length), '\0');
     if (!file.read(block.data(), static_cast<std::streamsize>(block.size()))) {
         return std::nullopt;
     }

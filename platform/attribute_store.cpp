@@ -98,7 +98,11 @@ bool PosixAttributeStore::Set(const std::string& path, std::uint32_t attributes)
     if (stat(path.c_str(), &info) != 0) {
         return false;
     }
-    const mode_t wanted = ModeForAttributes(info.st_mode, attributes, CurrentUmask());
+    // Only giving write permission back to a file its owner cannot write looks at the umask;
+    // reading it costs a read of /proc, once per file when a tree is copied.
+    const bool givesWriteBack = (attributes & kAttrReadOnly) == 0 && (info.st_mode & S_IWUSR) == 0;
+    const mode_t mask = givesWriteBack ? CurrentUmask() : 0;
+    const mode_t wanted = ModeForAttributes(info.st_mode, attributes, mask);
     return wanted == (info.st_mode & 07777) || chmod(path.c_str(), wanted) == 0;
 }
 

@@ -7,6 +7,18 @@
 
 namespace korvex::platform {
 
+// Unchecked little-endian reads of the bytes at `p`; the caller makes sure they exist.
+inline std::uint16_t LoadLe16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t LoadLe32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
 // Bounds-checked little-endian reads from a byte range. Every read that would reach past the
 // end yields nothing, so parsers of untrusted files never index outside their input.
 class ByteView {
@@ -16,7 +28,6 @@ public:
 
     std::size_t Size() const { return bytes_.size(); }
     const std::uint8_t* Data() const { return bytes_.data(); }
-    std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
     // True when [offset, offset + length) lies inside the range (no overflow).
     bool Contains(std::uint64_t offset, std::uint64_t length) const
@@ -34,15 +45,6 @@ public:
             bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
     }
 
-    // Everything from offset to the end, or nothing when offset lies past the end.
-    std::optional<ByteView> From(std::uint64_t offset) const
-    {
-        if (offset > bytes_.size()) {
-            return std::nullopt;
-        }
-        return ByteView(bytes_.subspan(static_cast<std::size_t>(offset)));
-    }
-
     std::optional<std::uint8_t> U8(std::uint64_t offset) const
     {
         if (!Contains(offset, 1)) {
@@ -56,8 +58,7 @@ public:
         if (!Contains(offset, 2)) {
             return std::nullopt;
         }
-        const auto* p = bytes_.data() + offset;
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        return LoadLe16(bytes_.data() + offset);
     }
 
     std::optional<std::uint32_t> U32(std::uint64_t offset) const
@@ -65,9 +66,7 @@ public:
         if (!Contains(offset, 4)) {
             return std::nullopt;
         }
-        const auto* p = bytes_.data() + offset;
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        return LoadLe32(bytes_.data() + offset);
     }
 
     std::optional<std::int32_t> I32(std::uint64_t offset) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include <unistd.h>
 
 namespace korvex::platform {
@@ -33,5 +35,9 @@ public:
 private:
     int fd_;
 };
+
+// Writes all the bytes to `fd`, again after an interrupted write. False with errno set when a
+// write fails or makes no progress (EIO then).
+bool WriteAll(int fd, std::string_view bytes);
 
 } // namespace korvex::platform

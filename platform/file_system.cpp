@@ -84,17 +84,7 @@ public:
 
     bool Write(std::string_view bytes, std::string* error)
     {
-        while (!bytes.empty()) {
-            const ssize_t written = write(file_.Get(), bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return Fail(error, "cannot write", temporary_, written < 0 ? errno : EIO);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
+        return WriteAll(file_.Get(), bytes) || Fail(error, "cannot write", temporary_, errno);
     }
 
     // Gives the file exactly these permission bits.

@@ -67,9 +67,9 @@ bool MountWatcher::Start()
     if (thread_.joinable()) {
         return false;
     }
-    mountsFd_ = open(options_.mountsPath.c_str(), O_RDONLY | O_CLOEXEC);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC);
-    if (mountsFd_ < 0 || wakeFd_ < 0) {
+    mountsFd_.Reset(open(options_.mountsPath.c_str(), O_RDONLY | O_CLOEXEC));
+    wakeFd_.Reset(eventfd(0, EFD_CLOEXEC));
+    if (!mountsFd_.IsOpen() || !wakeFd_.IsOpen()) {
         Stop();
         return false;
     }
@@ -82,20 +82,17 @@ void MountWatcher::Stop()
 {
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = write(wakeFd_.Get(), &one, sizeof one);
         thread_.join();
     }
-    for (int* fd : {&mountsFd_, &wakeFd_}) {
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-    }
+    mountsFd_.Close();
+    wakeFd_.Close();
 }
 
 void MountWatcher::Run()
 {
-    while (WaitForEvent(mountsFd_, wakeFd_, std::chrono::milliseconds(-1)) == Woken::MountTable &&
+    while (WaitForEvent(mountsFd_.Get(), wakeFd_.Get(), std::chrono::milliseconds(-1)) ==
+               Woken::MountTable &&
            WaitUntilQuiet()) {
         Rescan();
     }
@@ -106,7 +103,7 @@ bool MountWatcher::WaitUntilQuiet()
     // A card often brings several mounts at once; one look after the last of them suffices.
     const auto deadline = std::chrono::steady_clock::now() + kLongestSettle;
     while (std::chrono::steady_clock::now() < deadline) {
-        switch (WaitForEvent(mountsFd_, wakeFd_, options_.quietTime)) {
+        switch (WaitForEvent(mountsFd_.Get(), wakeFd_.Get(), options_.quietTime)) {
         case Woken::Stop:
             return false;
         case Woken::MountTable:

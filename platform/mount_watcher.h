@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 namespace korvex::platform {
 
 // The device-change events a watcher reports, numbered as the pages know them.
@@ -53,8 +55,8 @@ private:
     MountPointLister listMountPoints_;
     ChangeHandler onChange_;
     Options options_;
-    int mountsFd_ = -1;
-    int wakeFd_ = -1;
+    FileHandle mountsFd_;
+    FileHandle wakeFd_;
     std::set<std::string> known_;
     std::thread thread_;
 };

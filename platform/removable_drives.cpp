@@ -78,14 +78,11 @@ bool ReadsOne(const std::filesystem::path& attribute)
     return static_cast<bool>(in >> flag) && flag == '1';
 }
 
-bool IsRemovableBlockDevice(const std::string& sysfsRoot, const std::string& device)
+// `root` is the sysfs root, made canonical.
+bool IsRemovableBlockDevice(const std::filesystem::path& root, const std::string& device)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path root = fs::canonical(sysfsRoot, error);
-    if (error) {
-        return false;
-    }
     const fs::path devicePath = fs::canonical(root / "dev" / "block" / device, error);
     if (error) {
         return false; // no block device behind it: a virtual or network file system
@@ -105,13 +102,18 @@ bool IsRemovableBlockDevice(const std::string& sysfsRoot, const std::string& dev
 std::vector<RemovableDrive> ListRemovableDrives(const MountTableSource& source)
 {
     std::vector<RemovableDrive> drives;
+    std::error_code error;
+    const std::filesystem::path sysfsRoot = std::filesystem::canonical(source.sysfsRoot, error);
+    if (error) {
+        return drives; // no device can be judged
+    }
     std::set<std::string> devicesSeen;
     std::ifstream in(source.mountInfoPath);
     for (std::string line; std::getline(in, line);) {
         MountInfoEntry entry;
         if (!ParseMountInfoLine(line, entry) || entry.root != "/" ||
             devicesSeen.count(entry.device) != 0 ||
-            !IsRemovableBlockDevice(source.sysfsRoot, entry.device)) {
+            !IsRemovableBlockDevice(sysfsRoot, entry.device)) {
             continue;
         }
         devicesSeen.insert(entry.device);

@@ -7,26 +7,18 @@
 
 namespace korvex::zip {
 
-ArchiveFile::~ArchiveFile()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
 bool ArchiveFile::Open(const std::string& path)
 {
     // O_NONBLOCK keeps a FIFO from blocking the open; it has no effect on regular files.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd_.IsOpen()) {
         return false;
     }
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
+    if (fstat(fd_.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        fd_.Close();
         return false;
     }
-    fd_ = fd;
     size_ = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
@@ -38,7 +30,7 @@ bool ArchiveFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t length)
         if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
             return false;
         }
-        const ssize_t n = pread(fd_, out, length, static_cast<off_t>(offset));
+        const ssize_t n = pread(fd_.Get(), out, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_handle.h"
+
 namespace korvex::zip {
 
 // The archive on disk, opened read-only. Reads are positioned (no shared file position), so a
@@ -11,21 +13,16 @@ namespace korvex::zip {
 // file, which pipes and devices cannot do.
 class ArchiveFile {
 public:
-    ArchiveFile() = default;
-    ~ArchiveFile();
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-
     // False when the file cannot be opened or is not a regular file.
     bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.IsOpen(); }
     std::uint64_t Size() const { return size_; }
 
     // Reads exactly `length` bytes at `offset`; false on a failed or short read.
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const;
 
 private:
-    int fd_ = -1;
+    platform::FileHandle fd_;
     std::uint64_t size_ = 0;
 };
 

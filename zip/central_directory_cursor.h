@@ -21,7 +21,6 @@ public:
     // entry's own, cannot be read.
     bool MoveTo(std::int32_t index);
 
-    std::int32_t Index() const { return index_; }
     std::uint64_t Position() const { return position_; }
     const CentralRecord& Record() const { return record_; }
 

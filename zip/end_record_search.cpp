@@ -1,6 +1,8 @@
 #include "zip/end_record_search.h"
 
+#include "platform/byte_view.h"
 #include "zip/archive_file.h"
+#include "zip/zip_records.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +18,7 @@ constexpr std::uint64_t kWindowSize = kWindowStep + 4;
 std::optional<std::uint64_t> LastSignatureIn(const unsigned char* window, std::uint64_t length)
 {
     for (std::uint64_t i = length; i >= 4; --i) {
-        const unsigned char* p = window + i - 4;
-        if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6) {
+        if (platform::LoadLe32(window + i - 4) == kEndRecordSignature) {
             return i - 4;
         }
     }

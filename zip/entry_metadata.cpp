@@ -1,5 +1,6 @@
 #include "zip/entry_metadata.h"
 
+#include "platform/byte_view.h"
 #include "platform/file_system.h"
 #include "zip/zip_entry_info.h"
 #include "zip/zip_records.h"
@@ -97,8 +98,8 @@ void ApplyExtendedTimestamp(const unsigned char* extra, std::size_t length, ZipE
 {
     std::size_t position = 0;
     while (length - position >= 4) {
-        const std::uint16_t id = ReadLe16(extra + position);
-        const std::uint16_t dataSize = ReadLe16(extra + position + 2);
+        const std::uint16_t id = platform::LoadLe16(extra + position);
+        const std::uint16_t dataSize = platform::LoadLe16(extra + position + 2);
         if (id == kExtendedTimestampId) {
             if (position + 4 >= length) {
                 return;
@@ -114,7 +115,8 @@ void ApplyExtendedTimestamp(const unsigned char* extra, std::size_t length, ZipE
                 if (timePosition + 4 > length) {
                     return;
                 }
-                const auto seconds = static_cast<std::int32_t>(ReadLe32(extra + timePosition));
+                const auto seconds =
+                    static_cast<std::int32_t>(platform::LoadLe32(extra + timePosition));
                 if (auto fileTime = UnixTimeToFileTime(seconds)) {
                     *targets[bit] = *fileTime;
                 }

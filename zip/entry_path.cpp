@@ -1,6 +1,7 @@
 #include "zip/entry_path.h"
 
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,11 +25,7 @@ bool HasParentComponent(std::string_view path)
 
 bool CreateFolder(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
-        struct stat status {};
-        return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-    }
-    return false;
+    return (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) && platform::DirectoryExists(path);
 }
 
 } // namespace

@@ -15,9 +15,6 @@ EntryReader::EntryReader(const ArchiveFile& file, const EntryData& data)
     if (data_.method == kMethodDeflated) {
         // Window bits -15: raw deflate data with a 32 KB window, no zlib header or trailer.
         inflating_ = inflateInit2(&stream_, -15) == Z_OK;
-        open_ = inflating_;
-    } else {
-        open_ = true;
     }
 }
 
@@ -26,6 +23,11 @@ EntryReader::~EntryReader()
     if (inflating_) {
         inflateEnd(&stream_);
     }
+}
+
+bool EntryReader::IsOpen() const
+{
+    return data_.method != kMethodDeflated || inflating_;
 }
 
 bool EntryReader::FillInput()

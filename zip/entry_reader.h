@@ -35,7 +35,7 @@ public:
     EntryReader& operator=(const EntryReader&) = delete;
 
     // False when the inflate stream could not be set up.
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const;
 
     // Reads up to `length` bytes. Returns the number produced, 0 at the end of the data (also
     // when it ends early), or -1 when the archive cannot be read or the deflate data is damaged.
@@ -62,7 +62,6 @@ private:
     z_stream stream_{};
     bool inflating_ = false;
     bool streamEnded_ = false;
-    bool open_ = false;
 };
 
 } // namespace korvex::zip

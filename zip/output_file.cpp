@@ -1,9 +1,9 @@
 #include "zip/output_file.h"
 
+#include "platform/attribute_store.h"
 #include "platform/file_system.h"
 #include "zip/entry_metadata.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +28,6 @@ timespec FileTimeToTimespec(std::uint64_t fileTime)
 
 } // namespace
 
-OutputFile::~OutputFile()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
 bool OutputFile::Create(const std::string& path)
 {
     struct stat existing {};
@@ -42,39 +35,27 @@ bool OutputFile::Create(const std::string& path)
         (existing.st_mode & kWriteBits) == 0) {
         return false;
     }
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    fd_.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    return fd_.IsOpen();
 }
 
 bool OutputFile::Write(const unsigned char* bytes, std::size_t length)
 {
-    while (length > 0) {
-        const ssize_t n = write(fd_, bytes, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return platform::WriteAll(fd_.Get(),
+                              std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
 bool OutputFile::Finish(std::uint32_t attributes, std::uint64_t accessTime,
                         std::uint64_t modificationTime)
 {
     struct stat status {};
-    if ((attributes & platform::kAttrReadOnly) != 0 && fstat(fd_, &status) == 0) {
-        fchmod(fd_, status.st_mode & ~kWriteBits & 07777);
+    if ((attributes & platform::kAttrReadOnly) != 0 && fstat(fd_.Get(), &status) == 0) {
+        fchmod(fd_.Get(), platform::ModeForAttributes(status.st_mode, platform::kAttrReadOnly, 0));
     }
     const timespec times[2] = {FileTimeToTimespec(accessTime),
                                FileTimeToTimespec(modificationTime)};
-    futimens(fd_, times);
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
+    futimens(fd_.Get(), times);
+    return fd_.Close();
 }
 
 } // namespace korvex::zip

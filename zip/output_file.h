@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_handle.h"
+
 namespace korvex::zip {
 
 // A file that an entry is extracted into.
 class OutputFile {
 public:
-    OutputFile() = default;
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
     // Creates the file, or empties an existing one. Fails for an existing read-only file (as
     // on Windows, whoever runs the program), a symbolic link or a folder at the path.
     bool Create(const std::string& path);
@@ -27,7 +24,7 @@ public:
     bool Finish(std::uint32_t attributes, std::uint64_t accessTime, std::uint64_t modificationTime);
 
 private:
-    int fd_ = -1;
+    platform::FileHandle fd_;
 };
 
 } // namespace korvex::zip

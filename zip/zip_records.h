@@ -62,9 +62,6 @@ struct LocalHeader {
     std::uint16_t extraLength = 0;
 };
 
-std::uint16_t ReadLe16(const unsigned char* bytes);
-std::uint32_t ReadLe32(const unsigned char* bytes);
-
 EndRecord ParseEndRecord(const unsigned char* bytes);
 CentralRecord ParseCentralRecord(const unsigned char* bytes);
 LocalHeader ParseLocalHeader(const unsigned char* bytes);

@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kDosReadOnly = 0x01;
-constexpr std::uint32_t kDosDirectory = 0x10;
-constexpr std::uint32_t kDosArchive = 0x20;
-
 // The entry names below the tree, folders before their contents, in a stable order.
 std::vector<fs::path> EntriesOf(const fs::path& tree)
 {
@@ -39,9 +35,9 @@ void SetAttributes(zip_t* archive, zip_uint64_t index, const fs::path& path, boo
     stat(path.c_str(), &status);
     const bool directory = S_ISDIR(status.st_mode);
     const bool readOnly = (status.st_mode & S_IWUSR) == 0;
-    std::uint32_t dosBits = directory ? kDosDirectory : kDosArchive;
+    std::uint32_t dosBits = directory ? platform::kAttrDirectory : platform::kAttrArchive;
     if (readOnly) {
-        dosBits |= kDosReadOnly;
+        dosBits |= platform::kAttrReadOnly;
     }
     if (dos) {
         zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_DOS, dosBits);

@@ -4,13 +4,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pe_writer.h"
+#include "platform/file_system.h"
 #include "resource_content.h"
 #include "strings_file.h"
 
@@ -20,12 +20,12 @@ using korvex::tools::Resource;
 
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string content;
+    if (korvex::platform::ReadWholeFile(path, content) != korvex::platform::ReadStatus::Read) {
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.assign(content.begin(), content.end());
+    return true;
 }
 
 // Splits "<id>=<path>" into its parts.
@@ -74,12 +74,13 @@ bool CollectResources(const Options& options, std::uint16_t language, std::vecto
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!options.stringsPath.empty()) {
-        if (!ReadBytes(options.stringsPath, bytes)) {
+        std::string content;
+        if (korvex::platform::ReadWholeFile(options.stringsPath, content) !=
+            korvex::platform::ReadStatus::Read) {
             std::cerr << options.stringsPath << ": cannot read\n";
             return false;
         }
-        const auto texts = korvex::tools::ParseStringsFile(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+        const auto texts = korvex::tools::ParseStringsFile(content, error);
         if (!texts) {
             std::cerr << options.stringsPath << ": " << error << "\n";
             return false;
@@ -149,18 +150,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<std::uint8_t> dll = korvex::tools::BuildResourceDll(resources);
-    const std::string temporary = options.outputPath + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(dll.data()),
-                  static_cast<std::streamsize>(dll.size()));
-        if (!out.flush()) {
-            std::cerr << temporary << ": cannot write\n";
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), options.outputPath.c_str()) != 0) {
-        std::cerr << options.outputPath << ": cannot write\n";
+    std::string error;
+    if (!korvex::platform::WriteFileAtomically(
+            options.outputPath,
+            std::string_view(reinterpret_cast<const char*>(dll.data()), dll.size()), &error)) {
+        std::cerr << error << "\n";
         return 1;
     }
     return 0;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "little_endian.h"
+
 namespace korvex::tools {
 namespace {
 
@@ -32,16 +34,8 @@ public:
     std::vector<std::uint8_t>& Data() { return data_; }
     std::uint32_t Size() const { return static_cast<std::uint32_t>(data_.size()); }
     void U8(std::uint8_t v) { data_.push_back(v); }
-    void U16(std::uint16_t v)
-    {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v)
-    {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
-    }
+    void U16(std::uint16_t v) { tools::PutU16(data_, v); }
+    void U32(std::uint32_t v) { tools::PutU32(data_, v); }
     void Append(const std::uint8_t* p, std::size_t n) { data_.insert(data_.end(), p, p + n); }
     void PadTo(std::uint32_t size) { data_.resize(std::max<std::size_t>(data_.size(), size), 0); }
     void Align(std::uint32_t alignment) { PadTo(AlignUp(Size(), alignment)); }

@@ -6,22 +6,13 @@
 #include <sstream>
 
 #include "little_endian.h"
+#include "platform/byte_view.h"
 #include "platform/code_page.h"
 
 namespace korvex::tools {
 namespace {
 
 constexpr std::uint16_t kUnicodeCodePage = 1200;
-
-std::uint16_t GetU16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::uint32_t GetU32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return GetU16(bytes, at) | (static_cast<std::uint32_t>(GetU16(bytes, at + 2)) << 16);
-}
 
 void Align4(std::vector<std::uint8_t>& out)
 {
@@ -154,11 +145,12 @@ std::optional<std::vector<Resource>> IconResources(std::uint16_t groupId,
                                                    std::uint16_t language,
                                                    std::uint16_t& nextImageId, std::string& error)
 {
-    if (icoFile.size() < 6 || GetU16(icoFile, 0) != 0 || GetU16(icoFile, 2) != 1) {
+    if (icoFile.size() < 6 || platform::LoadLe16(icoFile.data()) != 0 ||
+        platform::LoadLe16(icoFile.data() + 2) != 1) {
         error = "not an ICO file";
         return std::nullopt;
     }
-    const std::uint16_t count = GetU16(icoFile, 4);
+    const std::uint16_t count = platform::LoadLe16(icoFile.data() + 4);
     std::vector<Resource> resources;
     Resource group{kTypeGroupIcon, groupId, language, {}};
     PutU16(group.data, 0);
@@ -170,8 +162,8 @@ std::optional<std::vector<Resource>> IconResources(std::uint16_t groupId,
             error = "ICO directory is truncated";
             return std::nullopt;
         }
-        const std::uint32_t size = GetU32(icoFile, entry + 8);
-        const std::uint32_t offset = GetU32(icoFile, entry + 12);
+        const std::uint32_t size = platform::LoadLe32(icoFile.data() + entry + 8);
+        const std::uint32_t offset = platform::LoadLe32(icoFile.data() + entry + 12);
         if (offset > icoFile.size() || size > icoFile.size() - offset) {
             error = "ICO image lies outside the file";
             return std::nullopt;
