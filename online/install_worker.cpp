@@ -1,4 +1,5 @@
 #include "app/messages.h"
+#include "card/card_layout.h"
 #include "online/install_package.h"
 #include "online/update_client.h"
 #include "platform/code_page.h"
@@ -125,7 +126,7 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
     const std::string packagePath = DownloadFolder() + item.fileName;
     GatedPage page(installWorker_, page_);
     InstallResult result;
-    if (!InstallPackage(page, packagePath, cardRoot_ + "Brindlemar/", loginSerial_, &result)) {
+    if (!InstallPackage(page, packagePath, ProductFolder(cardRoot_), loginSerial_, &result)) {
         // The package stays in the download folder; the report says why it was refused.
         installWorker_.Post(page_,
                             {WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::InstallFailed),
