@@ -1,7 +1,7 @@
 #include "app/main_frame.h"
 
-#include "app/global_data.h"
-#include "app/messages.h"
+#include "core/global_data.h"
+#include "core/messages.h"
 #include "app/parent_view.h"
 #include "app/qt_resources.h"
 

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QString>
 
-#include "app/install_failure.h"
+#include "core/install_failure.h"
 
 class QPainter;
 

@@ -1,8 +1,8 @@
 #include "app/parent_view.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/qt_resources.h"
 #include "widgets/button_st.h"
 #include "widgets/hyper_link.h"

@@ -1,6 +1,6 @@
 #include "app/qt_resources.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 
 namespace korvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/update_korvex_app.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
 #include "app/qt_resources.h"
 #include "app/single_instance.h"
@@ -141,7 +141,6 @@ bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
 
     frame_ = std::make_unique<CMainFrame>();
     frame_->setWindowTitle(title);
-    data.mainFrame = frame_.get();
     instance_->OnRaiseRequest([frame = frame_.get()] {
         frame->showNormal();
         frame->raise();
@@ -150,7 +149,6 @@ bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
 
     auto* firstPage = new CCheckTypeView(frame_.get());
     firstPage->setObjectName(QStringLiteral("page2125"));
-    data.firstPage = firstPage;
     frame_->SetActiveView(firstPage);
     frame_->show();
     firstPage->show();

@@ -1,7 +1,7 @@
 // Builds the inventory of the card in the given folder once and prints what it found, so that
 // a whole-program timer can compare the walk with a plain file listing of the same tree.
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "card/inventory.h"
 
 #include <cstdio>

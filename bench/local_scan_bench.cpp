@@ -7,8 +7,8 @@
 
 #include "local/local_package.h"
 #include "local/package_scan.h"
-#include "online/folder_tree.h"
-#include "online/package_header.h"
+#include "platform/folder_tree.h"
+#include "package/package_header.h"
 #include "platform/file_system.h"
 #include "platform/user_folders.h"
 #include "zip/unzip_to_folder.h"

@@ -7,8 +7,8 @@
 //     about as long (each download includes the 300 ms pause before its attempt).
 // Prints the figures; it asserts nothing.
 
-#include "app/messages.h"
-#include "app/recording_target.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 #include "online/login_body.h"
 #include "online/server_keys.h"
 #include "online/update_client.h"

@@ -1,6 +1,6 @@
 #include "card/credentials.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/system_language.h"

@@ -1,6 +1,6 @@
 #include "card/device_settings.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "card/card_layout.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"

@@ -1,6 +1,6 @@
 #include "card/init_global_data.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "card/credentials.h"
 #include "platform/file_system.h"
 #include "platform/user_folders.h"

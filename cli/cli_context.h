@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/global_data.h"
-#include "app/text_source.h"
+#include "core/global_data.h"
+#include "core/text_source.h"
 
 #include <cstdint>
 #include <optional>

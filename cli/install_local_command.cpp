@@ -8,9 +8,9 @@
 #include "cli/progress_display.h"
 #include "local/local_package.h"
 #include "local/package_scan.h"
-#include "online/install_package.h"
+#include "package/install_package.h"
 #include "online/net_update_texts.h"
-#include "online/package_header.h"
+#include "package/package_header.h"
 #include "platform/file_system.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/message_target.h"
+#include "core/message_target.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // `update`: sign in, show what the server has that is newer, download and install it.
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "cli/commands.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/update_item.h"
+#include "core/update_item.h"
 #include "card/installed_make.h"
 
 #include <string>

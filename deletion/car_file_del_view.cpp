@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QTreeWidget>
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/page_text.h"
 #include "app/qt_resources.h"
 #include "card/card_layout.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/item_queue.h"
+#include "core/item_queue.h"
 #include "platform/code_page.h"
 
 namespace korvex {

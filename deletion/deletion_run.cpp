@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/message_target.h"
-#include "app/messages.h"
+#include "core/message_target.h"
+#include "core/messages.h"
 #include "card/card_layout.h"
 #include "deletion/language_files.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "app/item_queue.h"
+#include "core/item_queue.h"
 #include "platform/stop_event.h"
 
 namespace korvex {

@@ -1,7 +1,7 @@
 // Fuzzes the package header reader and the configuration block that follows the header.
 
-#include "online/device_adjustments.h"
-#include "online/package_header.h"
+#include "package/device_adjustments.h"
+#include "package/package_header.h"
 
 #include <cstdint>
 #include <cstdlib>

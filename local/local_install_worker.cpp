@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/message_target.h"
-#include "app/messages.h"
+#include "core/message_target.h"
+#include "core/messages.h"
 #include "card/card_layout.h"
 #include "card/card_list.h"
-#include "online/install_package.h"
+#include "package/install_package.h"
 #include "platform/file_system.h"
 
 namespace korvex {

@@ -5,8 +5,8 @@
 
 #include "card/region_code_table.h"
 #include "local/package_contents.h"
-#include "online/folder_tree.h"
-#include "online/package_header.h"
+#include "platform/folder_tree.h"
+#include "package/package_header.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/system_language.h"

@@ -1,7 +1,7 @@
 #include "local/package_scan_worker.h"
 
-#include "app/message_target.h"
-#include "app/messages.h"
+#include "core/message_target.h"
+#include "core/messages.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "core/messages.h"
 #include "online/download_file.h"
 #include "online/server_keys.h"
 #include "online/software_list.h"

@@ -1,6 +1,6 @@
-#include "app/messages.h"
+#include "core/messages.h"
 #include "card/card_layout.h"
-#include "online/install_package.h"
+#include "package/install_package.h"
 #include "online/update_client.h"
 #include "platform/code_page.h"
 #include "platform/file_handle.h"

@@ -1,7 +1,7 @@
 #include "online/net_update_session.h"
 
-#include "app/item_queue.h"
-#include "app/messages.h"
+#include "core/item_queue.h"
+#include "core/messages.h"
 #include "online/net_update_texts.h"
 #include "online/server_status.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/install_failure.h"
-#include "app/text_source.h"
+#include "core/install_failure.h"
+#include "core/text_source.h"
 #include "online/software_list_model.h"
 
 #include <cstdint>

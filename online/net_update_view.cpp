@@ -14,9 +14,9 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/page_text.h"
 #include "app/qt_resources.h"
 #include "card/credentials.h"

@@ -1,7 +1,7 @@
 #include "online/software_list_model.h"
 
-#include "app/item_queue.h"
-#include "app/update_item.h"
+#include "core/item_queue.h"
+#include "core/update_item.h"
 #include "platform/code_page.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "online/update_client.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "online/server_keys.h"
 #include "platform/system_language.h"
 

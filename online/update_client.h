@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/item_queue.h"
-#include "app/message_target.h"
-#include "app/text_source.h"
+#include "core/item_queue.h"
+#include "core/message_target.h"
+#include "core/text_source.h"
 #include "online/http_session.h"
 #include "online/login_body.h"
 #include "online/server_status.h"
-#include "online/worker_thread.h"
+#include "core/worker_thread.h"
 #include "platform/stop_event.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/parent_view.h"
 #include "widgets/button_st.h"
 

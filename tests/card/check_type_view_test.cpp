@@ -6,9 +6,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/qt_resources.h"
 #include "support/card_folder.h"
 #include "support/page_test_support.h"

@@ -1,6 +1,6 @@
 #include "card/credentials.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "platform/code_page.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "card/device_settings.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

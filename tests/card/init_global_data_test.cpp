@@ -1,6 +1,6 @@
 #include "card/init_global_data.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/page_message_target.h"
 #include "app/qt_resources.h"
 #include "support/card_folder.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/item_queue.h"
+#include "core/item_queue.h"
 #include "support/drain.h"
 
 namespace korvex {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/messages.h"
-#include "app/recording_target.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 #include "support/temp_dir.h"
 
 namespace korvex {

@@ -1,6 +1,6 @@
 #include "local_fixtures.h"
 
-#include "online/package_header.h"
+#include "package/package_header.h"
 #include "support/run_command.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "local/local_install_worker.h"
 
-#include "app/messages.h"
-#include "app/recording_target.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 #include "card/card_list.h"
 #include "local/package_scan.h"
 #include "local/size_display.h"

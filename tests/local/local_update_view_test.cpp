@@ -2,16 +2,16 @@
 // packages in a real folder, a card folder as the device, the page's own workers.
 #include "local/local_update_view.h"
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 #include "app/main_frame.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/qt_resources.h"
 #include "local_fixtures.h"
 #include "support/card_folder.h"
 #include "support/page_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/button_st.h"
-#include "../online/package_fixtures.h"
+#include "package_fixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>

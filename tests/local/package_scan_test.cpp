@@ -1,7 +1,7 @@
 #include "local/package_scan.h"
 
 #include "local_fixtures.h"
-#include "online/folder_tree.h"
+#include "platform/folder_tree.h"
 #include "support/random_bytes.h"
 #include "support/temp_dir.h"
 #include "zip/unzip_to_folder.h"

@@ -1,7 +1,7 @@
 #include "local/package_scan_worker.h"
 
-#include "app/messages.h"
-#include "app/recording_target.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 #include "local_fixtures.h"
 #include "support/temp_dir.h"
 

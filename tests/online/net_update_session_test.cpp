@@ -1,8 +1,8 @@
 #include "online/net_update_session.h"
 
-#include "app/item_queue.h"
-#include "app/messages.h"
-#include "app/update_item.h"
+#include "core/item_queue.h"
+#include "core/messages.h"
+#include "core/update_item.h"
 #include "online/net_update_texts.h"
 #include "online/server_status.h"
 

@@ -1,7 +1,7 @@
 #include "online/update_client.h"
 
-#include "app/messages.h"
-#include "app/recording_target.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 #include "online/server_status.h"
 #include "package_fixtures.h"
 #include "support/private_temp_scope.h"

@@ -1,6 +1,6 @@
 #include "platform/mount_watcher.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

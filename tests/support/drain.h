@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/item_queue.h"
-#include "app/update_item.h"
+#include "core/item_queue.h"
+#include "core/update_item.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include "app/global_data.h"
+#include "core/global_data.h"
 
 namespace korvex::test {
 

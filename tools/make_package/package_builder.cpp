@@ -1,6 +1,6 @@
 #include "package_builder.h"
 
-#include "online/package_header.h"
+#include "package/package_header.h"
 #include "platform/file_system.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/recording_target.h"
+#include "core/recording_target.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/text_source.h"
+#include "core/text_source.h"
 
 #include <string>
 #include <vector>

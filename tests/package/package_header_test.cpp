@@ -1,4 +1,4 @@
-#include "online/package_header.h"
+#include "package/package_header.h"
 
 #include "support/temp_dir.h"
 

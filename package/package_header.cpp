@@ -1,4 +1,4 @@
-#include "online/package_header.h"
+#include "package/package_header.h"
 
 #include "platform/byte_view.h"
 #include "platform/code_page.h"

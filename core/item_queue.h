@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/update_item.h"
+#include "core/update_item.h"
 
 #include <chrono>
 #include <condition_variable>

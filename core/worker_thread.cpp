@@ -1,4 +1,4 @@
-#include "online/worker_thread.h"
+#include "core/worker_thread.h"
 
 #include <system_error>
 

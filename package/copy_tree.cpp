@@ -1,6 +1,6 @@
-#include "online/copy_tree.h"
+#include "package/copy_tree.h"
 
-#include "online/folder_tree.h"
+#include "platform/folder_tree.h"
 #include "platform/file_system.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/item_queue.h"
+#include "core/item_queue.h"
 
 #include <gtest/gtest.h>
 

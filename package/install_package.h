@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/install_problem.h"
+#include "package/install_problem.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/text_source.h"
+#include "core/text_source.h"
 
 namespace korvex {
 

@@ -10,9 +10,6 @@
 
 namespace korvex {
 
-class CMainFrame;
-class CCheckTypeView;
-
 // The process-wide state shared by the pages. The UI thread is the only writer; workers read
 // only deviceLanguage and selectedSerial, which the UI thread leaves alone while they run.
 class CGlobalData {
@@ -28,8 +25,6 @@ public:
     std::string rememberedPassword;      // sign-in password, remembered in "cookie.dat"
     std::string deviceSoftwareVersion;   // software version from the card's cfg.ini, upper case
     std::string deviceLanguage;          // device language from the card's cfg.ini, upper case
-    CMainFrame* mainFrame = nullptr;     // the main frame; opaque to the engine, not owned
-    CCheckTypeView* firstPage = nullptr; // the check-type page; opaque, not owned
     std::vector<InstalledMake> installedMakes; // vehicle software on the selected card
     CardList cardList;                         // the detected device cards
 

@@ -1,4 +1,4 @@
-#include "app/global_data.h"
+#include "core/global_data.h"
 
 namespace korvex {
 

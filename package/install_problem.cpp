@@ -1,4 +1,4 @@
-#include "online/install_problem.h"
+#include "package/install_problem.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "online/install_package.h"
+#include "package/install_package.h"
 
-#include "app/messages.h"
-#include "app/recording_target.h"
-#include "online/package_header.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
+#include "package/package_header.h"
 #include "package_fixtures.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"

@@ -1,4 +1,4 @@
-#include "online/folder_tree.h"
+#include "platform/folder_tree.h"
 
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
-#include "app/messages.h"
-#include "app/recording_target.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "online/device_adjustments.h"
+#include "package/device_adjustments.h"
 
-#include "online/folder_tree.h"
-#include "online/package_header.h"
+#include "platform/folder_tree.h"
+#include "package/package_header.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"

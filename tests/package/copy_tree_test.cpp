@@ -1,6 +1,6 @@
-#include "online/copy_tree.h"
+#include "package/copy_tree.h"
 
-#include "online/folder_tree.h"
+#include "platform/folder_tree.h"
 #include "package_fixtures.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "online/folder_tree.h"
+#include "platform/folder_tree.h"
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
