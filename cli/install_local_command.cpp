@@ -63,7 +63,8 @@ int InstallAll(const CliContext& context, const std::vector<std::string>& packag
                 copied += bytes;
                 display.SetDone(copied);
             },
-            package, ProductFolder(card.drive), card.serial, &result);
+            {package, ProductFolder(card.drive), card.serial, IsDeviceSoftwarePackage(package)},
+            &result);
         if (installed) {
             display.Event(name + ": " +
                           context.Text(net_update_text::kStatusInstalled, "Installed"));

@@ -149,12 +149,8 @@ public:
             const Offer& offer = offers_[row];
             // The make goes in lower case, as the online page queues it: the card's folders
             // and the installer's recognition of the device's own software expect that.
-            client_.pendingQueue.Push({platform::AsciiLower(offer.make),
-                                       offer.offered,
-                                       offer.language,
-                                       {},
-                                       {},
-                                       static_cast<int>(row)});
+            client_.pendingQueue.Push(QueuedItem(platform::AsciiLower(offer.make), offer.offered,
+                                                 offer.language, static_cast<int>(row)));
         }
         if (!client_.StartDownloadWorker(&target_) || !client_.StartInstallWorker()) {
             client_.StopDownloads();

@@ -89,7 +89,9 @@ void LocalInstallWorker::Run()
             target_.Post(WM_LOCAL_BYTES_COPIED, position, size);
         };
         InstallResult result;
-        InstallPackage(fileCopied, package.path, job_.productFolder, job_.serial, &result);
+        InstallPackage(fileCopied,
+                       {package.path, job_.productFolder, job_.serial, package.deviceSoftware},
+                       &result);
         if (!result.installed) {
             failures_.push_back({FileNameOf(package.path), result.Reason(texts_)});
         }

@@ -1,5 +1,6 @@
 #include "local/local_package.h"
 
+#include "core/update_item.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 
@@ -34,6 +35,12 @@ std::string FallbackTitle(const std::string& packagePath)
         name.erase(dot);
     }
     return name;
+}
+
+bool IsDeviceSoftwarePackage(const std::string& packagePath)
+{
+    const std::string name = FileNameOf(packagePath);
+    return IsDeviceSoftware(name.substr(0, name.find('_')));
 }
 
 std::string TitleFromLanguageFile(const std::string& iniPath, unsigned codePage)

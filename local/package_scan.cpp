@@ -100,7 +100,8 @@ std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSetti
         return std::nullopt;
     }
     const PackageContents contents(*archive);
-    LocalPackage package{path, contents.UnpackedSize(), header.infoText, {}};
+    LocalPackage package{
+        path, contents.UnpackedSize(), header.infoText, {}, IsDeviceSoftwarePackage(path)};
     std::optional<std::string> title;
     if (!workFolder.empty()) {
         title = TitleInPackage(*archive, contents, settings);

@@ -126,7 +126,9 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
     const std::string packagePath = DownloadFolder() + item.fileName;
     GatedPage page(installWorker_, page_);
     InstallResult result;
-    if (!InstallPackage(page, packagePath, ProductFolder(cardRoot_), loginSerial_, &result)) {
+    const PackageInstall install{packagePath, ProductFolder(cardRoot_), loginSerial_,
+                                 item.deviceSoftware};
+    if (!InstallPackage(page, install, &result)) {
         // The package stays in the download folder; the report says why it was refused.
         installWorker_.Post(page_,
                             {WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::InstallFailed),

@@ -126,7 +126,7 @@ int NetUpdateSession::BuildDownloadQueue(ItemQueue& pendingQueue)
     installedCount = 0;
     currentItemText.clear();
     installFailures.clear();
-    queuedCount = list.BuildDownloadQueue(pendingQueue, Text(text::kStatusInstalled));
+    queuedCount = list.BuildDownloadQueue(pendingQueue);
     return queuedCount;
 }
 
@@ -168,6 +168,7 @@ bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row, std::st
         break;
     case ItemStatus::Installed:
         target.status = Text(text::kStatusInstalled);
+        target.installedFromList = true;
         ++installedCount;
         currentItemText.clear();
         break;

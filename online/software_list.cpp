@@ -82,14 +82,6 @@ std::size_t ParseWindow(std::string_view window, const SoftwareListFilter& filte
 
 } // namespace
 
-std::string PackageFileName(std::string_view name, std::string_view version,
-                            std::string_view language)
-{
-    std::string fileName;
-    fileName.append(name).append("_").append(version).append("_").append(language).append(".Zip");
-    return fileName;
-}
-
 std::string PackageTargetDir(std::string_view cardRoot, std::string_view name,
                              std::string_view version)
 {

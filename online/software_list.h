@@ -9,10 +9,6 @@
 
 namespace korvex {
 
-// The package file name of a list entry: "<name>_<version>_<language>.Zip".
-std::string PackageFileName(std::string_view name, std::string_view version,
-                            std::string_view language);
-
 // The folder on the card a package installs into: "<cardRoot>Brindlemar/Vehicles/<name>/<version>".
 std::string PackageTargetDir(std::string_view cardRoot, std::string_view name,
                              std::string_view version);

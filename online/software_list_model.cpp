@@ -18,14 +18,13 @@ int SoftwareListModel::AddOrMergeRow(std::string_view name, std::string_view lan
     if (name.empty() || language.empty()) {
         return -1;
     }
-    SoftwareRow fresh{AsciiLower(name),       std::string(language),
-                      std::string(installed), std::string(offered),
-                      std::string(status),    offered.empty() ? std::string() : std::string(name)};
+    SoftwareRow fresh{AsciiLower(name), std::string(language), std::string(installed),
+                      std::string(offered), std::string(status)};
     if (fresh.name == kUpdateShowName) {
         if (!installed.empty()) {
             return InsertRow(0, std::move(fresh));
         }
-        return MergeIntoUpdateShowRow(name, language, offered);
+        return MergeIntoUpdateShowRow(language, offered);
     }
 
     for (std::size_t index = 1; index < rows_.size(); ++index) {
@@ -40,7 +39,6 @@ int SoftwareListModel::AddOrMergeRow(std::string_view name, std::string_view lan
             row.installed = std::max(row.installed, fresh.installed);
         } else if (!offered.empty() && fresh.offered > row.installed) {
             row.offered = fresh.offered;
-            row.offeredName = fresh.offeredName;
         }
         return static_cast<int>(index);
     }
@@ -55,15 +53,13 @@ int SoftwareListModel::InsertRow(std::size_t index, SoftwareRow row)
     return static_cast<int>(index);
 }
 
-int SoftwareListModel::MergeIntoUpdateShowRow(std::string_view name, std::string_view language,
-                                              std::string_view offered)
+int SoftwareListModel::MergeIntoUpdateShowRow(std::string_view language, std::string_view offered)
 {
     if (offered.empty() || rows_.empty() || rows_.front().name != kUpdateShowName ||
         rows_.front().language != language) {
         return -1;
     }
     rows_.front().offered = std::string(offered);
-    rows_.front().offeredName = std::string(name);
     return 0;
 }
 
@@ -80,7 +76,7 @@ void SoftwareListModel::FillSoftwareList(const std::vector<InstalledMake>& makes
 void SoftwareListModel::AddUpdateShowRow(std::string_view deviceLanguage,
                                          std::string_view deviceSoftwareVersion)
 {
-    AddOrMergeRow("ViriruRira", deviceLanguage, deviceSoftwareVersion, {}, {});
+    AddOrMergeRow(kDeviceSoftwareMake, deviceLanguage, deviceSoftwareVersion, {}, {});
 }
 
 void SoftwareListModel::MergeServerList(ItemQueue& pendingQueue)
@@ -95,24 +91,18 @@ void SoftwareListModel::MergeServerList(ItemQueue& pendingQueue)
     }
 }
 
-int SoftwareListModel::BuildDownloadQueue(ItemQueue& pendingQueue,
-                                          std::string_view installedText) const
+int SoftwareListModel::BuildDownloadQueue(ItemQueue& pendingQueue) const
 {
     pendingQueue.Clear();
     int queued = 0;
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const SoftwareRow& row = rows_[index];
-        if (!row.checked || row.offered.empty() ||
-            EqualsIgnoreAsciiCase(row.status, installedText) ||
+        if (!row.checked || row.offered.empty() || row.installedFromList ||
             EqualsIgnoreAsciiCase(row.name, "TolvaDisplay")) {
             continue;
         }
-        UpdateItem item;
-        item.name = row.offeredName.empty() ? row.name : row.offeredName;
-        item.version = row.offered;
-        item.language = row.language;
-        item.row = static_cast<std::int32_t>(index);
-        pendingQueue.Push(item);
+        pendingQueue.Push(
+            QueuedItem(row.name, row.offered, row.language, static_cast<std::int32_t>(index)));
         ++queued;
     }
     return queued;
@@ -128,9 +118,7 @@ int SoftwareListModel::RequeueFailed(ItemQueue& failedQueue, ItemQueue& pendingQ
         if (AddOrMergeRow(item.name, item.language, {}, item.version, {}) < 0) {
             // The device's own software has a row only with an installed version; a retry of
             // it still needs one to show its status.
-            InsertRow(
-                0,
-                SoftwareRow{AsciiLower(item.name), item.language, {}, item.version, {}, item.name});
+            InsertRow(0, SoftwareRow{AsciiLower(item.name), item.language, {}, item.version, {}});
         }
         items.push_back(item);
     }

@@ -17,9 +17,8 @@ struct SoftwareRow {
     std::string installed; // version on the card
     std::string offered;   // newer version offered by the server; empty when there is none
     std::string status;    // download / install status text
-    // The make as the server spells it: package names and card folders use this spelling, and
-    // neither the server nor the card need compare names without regard to case.
-    std::string offeredName;
+    // Installed by a run from the current list: never queued again until the list is rebuilt.
+    bool installedFromList = false;
     bool checked = false;
     bool greyed = false; // nothing newer to offer: shown dimmed and never checked
 };
@@ -51,10 +50,11 @@ public:
     // checks every row with a newer version and greys and unchecks the others.
     void MergeServerList(ItemQueue& pendingQueue);
 
-    // Empties pendingQueue and queues every checked row that has a newer version and does not
-    // already show installedText (any letter case); TolvaDisplay rows never. Each item carries
-    // its row. Returns the number of queued items.
-    int BuildDownloadQueue(ItemQueue& pendingQueue, std::string_view installedText) const;
+    // Empties pendingQueue and queues every checked row that has a newer version and was not
+    // installed from this list yet; TolvaDisplay rows never. Each item is named by the row's
+    // lower-case make (so are the download request, the downloaded file and its record) and
+    // carries its row. Returns the number of queued items.
+    int BuildDownloadQueue(ItemQueue& pendingQueue) const;
 
     // Replaces the rows by one row per failed item and moves the items to pendingQueue, each
     // with the index of the row that shows it; the new rows are checked. Returns the number of
@@ -71,8 +71,7 @@ public:
 
 private:
     int InsertRow(std::size_t index, SoftwareRow row);
-    int MergeIntoUpdateShowRow(std::string_view name, std::string_view language,
-                               std::string_view offered);
+    int MergeIntoUpdateShowRow(std::string_view language, std::string_view offered);
     int FindRow(std::string_view name, std::string_view language, std::string_view offered) const;
 
     std::vector<SoftwareRow> rows_;

@@ -1,7 +1,8 @@
 #include "package/device_adjustments.h"
 
-#include "platform/folder_tree.h"
+#include "card/card_layout.h"
 #include "package/package_header.h"
+#include "platform/folder_tree.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
@@ -17,20 +18,28 @@ void SetError(std::string* error, std::string reason)
     }
 }
 
+bool WriteSerial(const std::string& cfg, const std::string& serial, std::string* error)
+{
+    const std::string bytes = platform::FromUtf8(serial, platform::SystemAnsiCodePage());
+    if (!platform::WriteProfileString(cfg, "SN", "SN", bytes)) {
+        SetError(error, "cannot write the serial number into " + cfg);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteUpdateShowSerial(const std::string& tree, const std::string& serial, std::string* error)
 {
-    const auto cfg = FindFileInTree(tree, "cfg.ini");
-    if (!cfg) {
-        return true;
-    }
-    const std::string bytes = platform::FromUtf8(serial, platform::SystemAnsiCodePage());
-    if (!platform::WriteProfileString(*cfg, "SN", "SN", bytes)) {
-        SetError(error, "cannot write the serial number into " + *cfg);
-        return false;
-    }
-    return true;
+    const auto cfg = FindFileInTree(tree, std::string(kConfigFileName));
+    return !cfg || WriteSerial(*cfg, serial, error);
+}
+
+bool KeepCardSerial(const std::string& tree, const std::string& serial, std::string* error)
+{
+    const std::string cfg = JoinIgnoringCase(tree, kConfigFileName);
+    return !platform::FileExists(cfg) || WriteSerial(cfg, serial, error);
 }
 
 std::string ConfigurationFileName(const std::string& code)

@@ -8,11 +8,16 @@ struct PackageHeader;
 
 // The per-device changes made to an unpacked package before it is copied onto the card.
 
-// An update-show package carries the device's cfg.ini: the serial number goes into the first
+// The device software carries the device's cfg.ini: the serial number goes into the first
 // cfg.ini of the tree (FindFileInTree order), section "SN", key "SN", in the system's code
 // page. True when the tree holds no cfg.ini; false with the reason in `error` when the write
 // fails.
 bool WriteUpdateShowSerial(const std::string& tree, const std::string& serial, std::string* error);
+
+// A cfg.ini at the root of the tree (any letter case) replaces the card's device configuration
+// when the tree is copied, so the serial number goes into it as above: whatever a package
+// brings, the card keeps its serial. True when the root holds no cfg.ini.
+bool KeepCardSerial(const std::string& tree, const std::string& serial, std::string* error);
 
 // The configuration block of the package goes into "cfg_<CODE>.ini" beside the first diag.bin
 // of the tree, CODE being the header's code bytes upper-cased. The file holds exactly the

@@ -16,7 +16,6 @@ namespace {
 
 // What differs between the online and the local installation.
 struct InstallVariant {
-    std::string updateShowMarker;
     std::function<void(std::uint32_t)> announceTotal; // may be empty
     std::function<void(std::uint32_t)> fileCopied;
 };
@@ -67,21 +66,23 @@ Stop Unpack(const std::string& packagePath, const std::string& folder, InstallRe
 }
 
 // The per-device adjustments. A stop when one failed.
-Stop Adjust(const std::string& packagePath, const std::string& tree, const PackageHeader& header,
-            const std::string& serial, const InstallVariant& variant)
+Stop Adjust(const PackageInstall& install, const std::string& tree, const PackageHeader& header)
 {
     std::string error;
-    const bool updateShow = packagePath.find(variant.updateShowMarker) != std::string::npos;
-    const bool adjusted = updateShow ? WriteUpdateShowSerial(tree, serial, &error)
-                                     : WriteConfigurationFile(tree, packagePath, header, &error);
+    const bool adjusted =
+        (install.deviceSoftware
+             ? WriteUpdateShowSerial(tree, install.serial, &error)
+             : WriteConfigurationFile(tree, install.packagePath, header, &error)) &&
+        KeepCardSerial(tree, install.serial, &error);
     return adjusted ? Stop{} : Stop{InstallProblem::AdjustmentFailed, {error}};
 }
 
 // Every step after the header check; a stop when the installation stopped.
-Stop Install(const InstallVariant& variant, const std::string& packagePath,
-             const std::string& destination, const std::string& serial, const PackageHeader& header,
-             InstallResult& result)
+Stop Install(const InstallVariant& variant, const PackageInstall& install,
+             const PackageHeader& header, InstallResult& result)
 {
+    const std::string& packagePath = install.packagePath;
+    const std::string& destination = install.productFolder;
     if (!platform::DirectoryExists(destination)) {
         return {InstallProblem::CardFolderMissing, {destination}};
     }
@@ -97,7 +98,7 @@ Stop Install(const InstallVariant& variant, const std::string& packagePath,
     if (Stop stop = Unpack(packagePath, tree, result)) {
         return stop;
     }
-    if (Stop stop = Adjust(packagePath, tree, header, serial, variant)) {
+    if (Stop stop = Adjust(install, tree, header)) {
         return stop;
     }
     std::uint32_t treeSize = 0;
@@ -116,14 +117,14 @@ Stop Install(const InstallVariant& variant, const std::string& packagePath,
     return {};
 }
 
-bool InstallWith(const InstallVariant& variant, const std::string& packagePath,
-                 const std::string& destination, const std::string& serial, InstallResult* result)
+bool InstallWith(const InstallVariant& variant, const PackageInstall& install,
+                 InstallResult* result)
 {
     InstallResult outcome;
     PackageHeader header;
     Stop stop{InstallProblem::HeaderInvalid, {}};
-    if (ReadPackageHeader(packagePath, &header)) {
-        stop = Install(variant, packagePath, destination, serial, header, outcome);
+    if (ReadPackageHeader(install.packagePath, &header)) {
+        stop = Install(variant, install, header, outcome);
     }
     outcome.installed = !stop;
     outcome.problem = stop.problem;
@@ -148,24 +149,20 @@ std::string UnpackFolderFor(const std::string& temporaryRoot, const std::string&
     return JoinPath(temporaryRoot, name) + '/';
 }
 
-bool InstallPackage(MessageTarget& page, const std::string& packagePath,
-                    const std::string& destinationFolder, const std::string& serial,
-                    InstallResult* result)
+bool InstallPackage(MessageTarget& page, const PackageInstall& install, InstallResult* result)
 {
     const InstallVariant variant{
-        "/virirurira",
         [&page](std::uint32_t total) { page.Post(WM_COPY_PROGRESS, kCopyTotal, total); },
         [&page](std::uint32_t size) { page.Post(WM_COPY_PROGRESS, kCopyBytes, size); },
     };
-    return InstallWith(variant, packagePath, destinationFolder, serial, result);
+    return InstallWith(variant, install, result);
 }
 
 bool InstallPackage(const std::function<void(std::uint32_t)>& advanceProgress,
-                    const std::string& packagePath, const std::string& destinationFolder,
-                    const std::string& serial, InstallResult* result)
+                    const PackageInstall& install, InstallResult* result)
 {
-    const InstallVariant variant{"ViriruRira", {}, advanceProgress};
-    return InstallWith(variant, packagePath, destinationFolder, serial, result);
+    const InstallVariant variant{{}, advanceProgress};
+    return InstallWith(variant, install, result);
 }
 
 } // namespace korvex

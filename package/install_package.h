@@ -27,10 +27,21 @@ struct InstallResult {
     std::int32_t skippedEntries = 0;
 };
 
+// One package to install and the card it goes onto.
+struct PackageInstall {
+    std::string packagePath;
+    std::string productFolder; // <card root>Brindlemar/, which must exist
+    std::string serial;        // the card's serial number; it survives any package
+    // The device's own software: its cfg.ini receives the serial. Decided from the package's
+    // make when the item or package is made (IsDeviceSoftware), never from a path.
+    bool deviceSoftware = false;
+};
+
 // Installs a package file (header + zip) onto the card: unpacks it into a private temporary
-// folder, adjusts the per-device files (the serial number of an update-show package, or the
-// configuration file beside diag.bin), and copies the tree over `destinationFolder`
-// (<card root>Brindlemar/, which must exist). `serial` is the selected device's serial number.
+// folder, adjusts the per-device files (the serial number of the device software, or the
+// configuration file beside diag.bin), and copies the tree over the product folder. A
+// cfg.ini at the root of any package's tree replaces the card's own, so it receives the
+// card's serial number first: no package can take the serial off the card.
 //
 // Nothing reaches the card unless the header is valid, the archive unpacks without damaged
 // entries (CRC, read or write errors), the adjustments succeed and the card and the
@@ -41,17 +52,14 @@ struct InstallResult {
 //
 // Online variant, for the install worker: posts WM_COPY_PROGRESS to `page`, wParam 1 with the
 // total bytes of the unpacked tree before copying, then wParam 2 with the size of each file
-// copied. An update-show package is one whose path contains "/virirurira".
-bool InstallPackage(MessageTarget& page, const std::string& packagePath,
-                    const std::string& destinationFolder, const std::string& serial,
+// copied.
+bool InstallPackage(MessageTarget& page, const PackageInstall& install,
                     InstallResult* result = nullptr);
 
 // Local variant, for the local-update page: calls `advanceProgress` with the size of each
-// file copied and announces no total. An update-show package is one whose path contains
-// "ViriruRira".
+// file copied and announces no total.
 bool InstallPackage(const std::function<void(std::uint32_t)>& advanceProgress,
-                    const std::string& packagePath, const std::string& destinationFolder,
-                    const std::string& serial, InstallResult* result = nullptr);
+                    const PackageInstall& install, InstallResult* result = nullptr);
 
 // The temporary folder a package is unpacked into: a sub-folder of `temporaryRoot` named
 // after the package file without its folder and without the part from its last "." on;

@@ -196,17 +196,35 @@ TEST(SoftwareListModelTest, QueuesCheckedNewerRowsWithTheirRows)
     }
     model.MergeServerList(pending);
     // Rows: 0 virirurira, 1 alpha, 2 beta, 3 omega, 4 tolvadisplay, 5 zeta
-    model.Row(2).status = "INSTALLED"; // installed earlier from this list
+    model.Row(2).installedFromList = true; // installed earlier from this list
+    model.Row(1).status = "Installed";     // a status text alone decides nothing
     model.SetChecked(5, false);
     pending.Push(Item("left", "over", "EN"));
 
-    EXPECT_EQ(model.BuildDownloadQueue(pending, "Installed"), 1);
+    EXPECT_EQ(model.BuildDownloadQueue(pending), 1);
     const auto queued = Drain(pending);
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].name, "Alpha"); // as the server spells it: the package's file name
+    // The row's lower-case make names the package on the wire, in the download folder and on
+    // the card, whatever spelling the server's list used.
+    EXPECT_EQ(queued[0].name, "alpha");
+    EXPECT_EQ(queued[0].fileName, "alpha_V2_EN.Zip");
     EXPECT_EQ(queued[0].version, "V2");
     EXPECT_EQ(queued[0].language, "EN");
     EXPECT_EQ(queued[0].row, 1);
+    EXPECT_FALSE(queued[0].deviceSoftware);
+}
+
+TEST(SoftwareListModelTest, TheDeviceSoftwareIsQueuedAsSuchWhateverTheServersSpelling)
+{
+    SoftwareListModel model;
+    model.AddUpdateShowRow("EN", "V01.00");
+    ItemQueue pending;
+    pending.Push(Item("VIRIRURIRA", "V01.10", "EN"));
+    model.MergeServerList(pending);
+    ASSERT_EQ(model.BuildDownloadQueue(pending), 1);
+    const auto queued = Drain(pending);
+    EXPECT_EQ(queued[0].fileName, "virirurira_V01.10_EN.Zip");
+    EXPECT_TRUE(queued[0].deviceSoftware);
 }
 
 TEST(SoftwareListModelTest, RetriedItemsCarryTheRowThatShowsThem)

@@ -83,7 +83,7 @@ TEST_F(InstallPackageTest, OnlineInstallCopiesTheTreeOverTheProductFolderWithPro
     test::MakePackage(tree, package, "en", block);
     RecordingTarget page;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.Reason();
+    ASSERT_TRUE(InstallPackage(page, {package, product, "SERIAL-1"}, &result)) << result.Reason();
     EXPECT_TRUE(result.installed);
     EXPECT_EQ(result.Reason(), "");
 
@@ -122,8 +122,8 @@ TEST_F(InstallPackageTest, LocalInstallAdvancesTheProgressByEachFileAndPostsNoTo
     test::MakePackage(tree, package, "en", block);
     std::vector<std::uint32_t> sizes;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage([&](std::uint32_t size) { sizes.push_back(size); }, package, product,
-                               "SERIAL-1", &result))
+    ASSERT_TRUE(InstallPackage([&](std::uint32_t size) { sizes.push_back(size); },
+                               {package, product, "SERIAL-1"}, &result))
         << result.Reason();
     EXPECT_EQ(sizes.size(), 4u);
     EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/cfg_EN.ini"), block);
@@ -136,39 +136,34 @@ TEST_F(InstallPackageTest, NewFilesFromADosMadePackageAreReadOnly)
     test::MakePackage(tree, package, "EN", block, {"--dos-attributes"});
     RecordingTarget page;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.Reason();
+    ASSERT_TRUE(InstallPackage(page, {package, product, "SERIAL-1"}, &result)) << result.Reason();
     EXPECT_TRUE(IsReadOnly(product + "Vehicles/Make/V2/brand-new.txt"));
     EXPECT_FALSE(IsReadOnly(product + "Vehicles/Make/V2/diag.bin"))
         << "a file already on the card keeps its attributes";
 }
 
-TEST_F(InstallPackageTest, UpdateShowPackageGetsTheSerialInItsFirstCfgIniOnly)
+TEST_F(InstallPackageTest, DeviceSoftwareGetsTheSerialInItsFirstCfgIniOnly)
 {
     WriteFile(tree + "A/cfg.ini", "[SN]\r\nSN=PLACEHOLDER\r\n");
     WriteFile(tree + "B/cfg.ini", "[SN]\r\nSN=PLACEHOLDER\r\n");
     struct Case {
-        const char* fileName;
         bool online;
-        bool updateShow;
+        bool deviceSoftware;
     };
-    const std::vector<Case> cases = {
-        {"virirurira_V1_EN.Zip", true, true},
-        {"ViriruRira_V1_EN.Zip", true, false}, // the online marker is lower case
-        {"ViriruRira_V1_EN.zip", false, true},
-        {"virirurira_V1_EN.zip", false, false}, // the local marker is mixed case
-    };
-    for (const Case& c : cases) {
+    // The caller decides what the package is; its file name plays no part.
+    for (const Case c :
+         {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
         fs::remove_all(product + "A");
         fs::remove_all(product + "B");
         fs::remove_all(product + "Vehicles/Make/V2/cfg_EN.ini");
-        const std::string package = downloads + c.fileName;
+        const std::string package = downloads + "virirurira_V1_EN.Zip";
         test::MakePackage(tree, package, "EN", block);
+        const PackageInstall install{package, product, "SERIAL-42", c.deviceSoftware};
         RecordingTarget page;
         InstallResult result;
-        const bool installed =
-            c.online ? InstallPackage(page, package, product, "SERIAL-42", &result)
-                     : InstallPackage([](std::uint32_t) {}, package, product, "SERIAL-42", &result);
-        ASSERT_TRUE(installed) << c.fileName << ": " << result.Reason();
+        const bool installed = c.online ? InstallPackage(page, install, &result)
+                                        : InstallPackage([](std::uint32_t) {}, install, &result);
+        ASSERT_TRUE(installed) << c.deviceSoftware << ": " << result.Reason();
 
         int withSerial = 0;
         for (const char* folder : {"A", "B"}) {
@@ -177,11 +172,44 @@ TEST_F(InstallPackageTest, UpdateShowPackageGetsTheSerialInItsFirstCfgIniOnly)
             withSerial += sn == "SERIAL-42" ? 1 : 0;
             EXPECT_TRUE(sn == "SERIAL-42" || sn == "PLACEHOLDER") << sn;
         }
-        EXPECT_EQ(withSerial, c.updateShow ? 1 : 0) << c.fileName;
-        EXPECT_EQ(fs::exists(product + "Vehicles/Make/V2/cfg_EN.ini"), !c.updateShow)
-            << c.fileName << ": the configuration file is written for other packages only";
+        EXPECT_EQ(withSerial, c.deviceSoftware ? 1 : 0);
+        EXPECT_EQ(fs::exists(product + "Vehicles/Make/V2/cfg_EN.ini"), !c.deviceSoftware)
+            << "the configuration file is written for vehicle packages only";
         EXPECT_EQ(platform::ReadProfileString(product + "cfg.ini", "SN", "SN", ""),
                   "DEVICE-ON-CARD");
+    }
+}
+
+TEST_F(InstallPackageTest, APackageThatBringsTheDeviceConfigurationKeepsTheCardsSerial)
+{
+    struct Case {
+        const char* what;
+        const char* cfgName; // as the package spells it
+        const char* cfgText;
+        bool deviceSoftware;
+    };
+    const std::vector<Case> cases = {
+        {"device software without a serial line", "cfg.ini",
+         "[CFG_INFO]\r\nlanguage=en\r\n[VERSION]\r\nSW=V01.10\r\n", true},
+        {"vehicle package carrying the product folder's cfg.ini", "cfg.ini",
+         "[VERSION]\r\nSW=V09.99\r\n", false},
+        {"vehicle package with another serial, upper-case name", "CFG.INI",
+         "[SN]\r\nSN=SOMEONE-ELSE\r\n", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tree);
+        WriteFile(tree + "Vehicles/Make/V2/diag.bin", "diag");
+        WriteFile(tree + c.cfgName, c.cfgText);
+        const std::string package = downloads + "Any_V2_EN.Zip";
+        test::MakePackage(tree, package, "EN", block);
+        RecordingTarget page;
+        InstallResult result;
+        ASSERT_TRUE(
+            InstallPackage(page, {package, product, "DEVICE-ON-CA", c.deviceSoftware}, &result))
+            << c.what << ": " << result.Reason();
+        const std::string cfg = product + "cfg.ini";
+        EXPECT_EQ(platform::ReadProfileString(cfg, "SN", "SN", ""), "DEVICE-ON-CA") << c.what;
+        EXPECT_NE(ReadFile(cfg).find("SN=DEVICE-ON-CA"), std::string::npos) << c.what;
     }
 }
 
@@ -214,7 +242,7 @@ TEST_F(InstallPackageTest, DamagedPackageLeavesTheCardUntouched)
         WriteFile(package, c.bytes);
         RecordingTarget page;
         InstallResult result;
-        EXPECT_FALSE(InstallPackage(page, package, product, "SERIAL-1", &result)) << c.what;
+        EXPECT_FALSE(InstallPackage(page, {package, product, "SERIAL-1"}, &result)) << c.what;
         EXPECT_FALSE(result.installed);
         EXPECT_NE(result.Reason().find(c.reasonPart), std::string::npos)
             << c.what << ": " << result.Reason();
@@ -225,7 +253,7 @@ TEST_F(InstallPackageTest, DamagedPackageLeavesTheCardUntouched)
     WriteFile(leftover + "stale.txt", "from the failed attempt");
     WriteFile(package, good);
     RecordingTarget page;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1"));
+    ASSERT_TRUE(InstallPackage(page, {package, product, "SERIAL-1"}));
     EXPECT_FALSE(fs::exists(product + "stale.txt"));
     EXPECT_FALSE(fs::exists(leftover));
 }
@@ -245,7 +273,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     WriteFile(package, EncodePackageHeader("EN", "", "", block).value() + ReadFile(zip));
     RecordingTarget page;
     InstallResult result;
-    ASSERT_TRUE(InstallPackage(page, package, product, "SERIAL-1", &result)) << result.Reason();
+    ASSERT_TRUE(InstallPackage(page, {package, product, "SERIAL-1"}, &result)) << result.Reason();
     EXPECT_EQ(result.skippedEntries, 1);
     EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/ok.txt"), "inside");
     EXPECT_FALSE(fs::exists(dir / "escape.txt"));
@@ -258,7 +286,7 @@ TEST_F(InstallPackageTest, MissingProductFolderIsRefusedWithoutCreatingIt)
     test::MakePackage(tree, package, "EN", block);
     RecordingTarget page;
     InstallResult result;
-    EXPECT_FALSE(InstallPackage(page, package, dir / "gone/Brindlemar/", "S", &result));
+    EXPECT_FALSE(InstallPackage(page, {package, dir / "gone/Brindlemar/", "S"}, &result));
     EXPECT_NE(result.Reason().find("card"), std::string::npos) << result.Reason();
     EXPECT_FALSE(fs::exists(dir / "gone"));
 }
@@ -277,7 +305,7 @@ TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardOrTheTemporaryFolderIs
     const auto before = Snapshot(dir / "small-card");
     RecordingTarget page;
     InstallResult result;
-    EXPECT_FALSE(InstallPackage(page, package, dir / "small-card/Brindlemar/", "S", &result));
+    EXPECT_FALSE(InstallPackage(page, {package, dir / "small-card/Brindlemar/", "S"}, &result));
     EXPECT_NE(result.Reason().find("on the card"), std::string::npos) << result.Reason();
     EXPECT_EQ(Snapshot(dir / "small-card"), before);
     EXPECT_TRUE(page.Messages().empty());
@@ -286,7 +314,7 @@ TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardOrTheTemporaryFolderIs
     ASSERT_TRUE(smallTemp.Mounted());
     const test::PrivateTempScope smallPrivateTemp(dir / "small-cache");
     const auto cardBefore = Snapshot(card);
-    EXPECT_FALSE(InstallPackage(page, package, product, "S", &result));
+    EXPECT_FALSE(InstallPackage(page, {package, product, "S"}, &result));
     EXPECT_NE(result.Reason().find("for unpacking"), std::string::npos) << result.Reason();
     EXPECT_EQ(Snapshot(card), cardBefore);
 }
@@ -303,7 +331,7 @@ TEST_F(InstallPackageTest, ReadOnlyCardIsReportedAsAFailedCopy)
     ASSERT_TRUE(roCard.MakeReadOnly());
     RecordingTarget page;
     InstallResult result;
-    EXPECT_FALSE(InstallPackage(page, package, dir / "ro-card/Brindlemar/", "S", &result));
+    EXPECT_FALSE(InstallPackage(page, {package, dir / "ro-card/Brindlemar/", "S"}, &result));
     EXPECT_NE(result.Reason().find("Copying onto the card failed"), std::string::npos)
         << result.Reason();
 }

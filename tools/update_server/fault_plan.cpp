@@ -1,5 +1,7 @@
 #include "fault_plan.h"
 
+#include "platform/code_page.h"
+
 #include <array>
 #include <charconv>
 #include <utility>
@@ -49,13 +51,13 @@ bool FaultPlan::Add(std::string_view targetAndMode)
     if (!fault) {
         return false;
     }
-    faults_[std::string(targetAndMode.substr(0, equals))] = {*fault, answers};
+    faults_[platform::AsciiLower(targetAndMode.substr(0, equals))] = {*fault, answers};
     return true;
 }
 
 Fault FaultPlan::Take(const std::string& target)
 {
-    const auto found = faults_.find(target);
+    const auto found = faults_.find(platform::AsciiLower(target));
     if (found == faults_.end() || found->second.answersLeft == 0) {
         return Fault::None;
     }

@@ -21,8 +21,8 @@ enum class Fault {
 };
 
 // Which answer misbehaves how. An answer is named by its target: "login", "list", or a package's
-// file name. A fault holds for every answer to its target, or only for the first few, so that
-// a client's second attempt can succeed.
+// file name, ignoring letter case as the catalog does. A fault holds for every answer to its
+// target, or only for the first few, so that a client's second attempt can succeed.
 class FaultPlan {
 public:
     // Adds "TARGET=MODE" or "TARGET=MODE*COUNT" with MODE one of wrong-magic, cut-short, stall,
