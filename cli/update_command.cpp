@@ -1,12 +1,12 @@
 // `update`: sign in, show what the server has that is newer, download and install it.
 
 #include "core/messages.h"
+#include "core/recording_target.h"
 #include "cli/commands.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
-#include "cli/queue_target.h"
 #include "cli/update_offers.h"
 #include "online/net_update_texts.h"
 #include "online/software_list.h"
@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kPollInterval{250};
 constexpr std::size_t kShortestPassword = 6;
 
 // Waits for the next message, redrawing nothing; returns nothing only on an interrupt.
-std::optional<Message> NextMessage(QueueTarget& target)
+std::optional<Message> NextMessage(RecordingTarget& target)
 {
     while (!Interrupted()) {
         if (auto message = target.Next(kPollInterval)) {
@@ -59,7 +59,7 @@ std::string ServerFailureText(const CliContext& context, ServerStatus status, st
            " (server status " + std::to_string(static_cast<std::int64_t>(status)) + ")";
 }
 
-SignInResult SignIn(CliContext& context, UpdateClient& client, QueueTarget& target,
+SignInResult SignIn(CliContext& context, UpdateClient& client, RecordingTarget& target,
                     const UpdateOptions& options, const CardInfo& card)
 {
     const CGlobalData& data = context.Data();
@@ -136,7 +136,7 @@ std::string PackageLabel(const Offer& offer)
 // Follows the download and install workers of one run and reports each package.
 class UpdateRun {
 public:
-    UpdateRun(CliContext& context, UpdateClient& client, QueueTarget& target,
+    UpdateRun(CliContext& context, UpdateClient& client, RecordingTarget& target,
               std::vector<Offer> offers)
         : context_(context), client_(client), target_(target), offers_(std::move(offers)),
           outcome_(offers_.size())
@@ -297,7 +297,7 @@ private:
 
     CliContext& context_;
     UpdateClient& client_;
-    QueueTarget& target_;
+    RecordingTarget& target_;
     const std::vector<Offer> offers_;
     std::vector<Outcome> outcome_;
     ProgressDisplay display_;
@@ -343,7 +343,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     settings.texts = context.Texts();
     // The target outlives the client: destroying the client stops its workers, which may
     // still be posting until then.
-    QueueTarget target;
+    RecordingTarget target;
     UpdateClient client(std::move(settings));
     SignInResult signIn = SignIn(context, client, target, options, *card);
     if (signIn.status != kExitSuccess) {

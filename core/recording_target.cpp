@@ -44,4 +44,15 @@ std::vector<Message> RecordingTarget::Take()
     return taken;
 }
 
+std::optional<Message> RecordingTarget::Next(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    if (!posted_.wait_for(lock, timeout, [this] { return !messages_.empty(); })) {
+        return std::nullopt;
+    }
+    Message message = std::move(messages_.front());
+    messages_.erase(messages_.begin());
+    return message;
+}
+
 } // namespace korvex

@@ -6,12 +6,14 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace korvex {
 
 // A MessageTarget that keeps every posted message in order, for tests and the command-line
-// front end. Thread-safe: workers post while the owner reads or waits.
+// front end: the workers post from their threads, the owner reads, waits or takes the messages
+// one by one on its own. Thread-safe.
 class RecordingTarget : public MessageTarget {
 public:
     using MessageTarget::Post;
@@ -29,6 +31,9 @@ public:
 
     // Removes and returns the messages recorded so far.
     std::vector<Message> Take();
+
+    // Removes and returns the oldest message; nothing when none arrives within the timeout.
+    std::optional<Message> Next(std::chrono::milliseconds timeout);
 
 private:
     mutable std::mutex mutex_;

@@ -52,6 +52,23 @@ TEST(RecordingTargetTest, WaitForReturnsWhenTheMessageArrivesAndTextTravelsWithI
     EXPECT_TRUE(target.Messages().empty());
 }
 
+TEST(RecordingTargetTest, NextHandsOutMessagesOneByOneAndWaitsForTheNext)
+{
+    RecordingTarget target;
+    target.Post(WM_ITEM_STATUS, 1, 0);
+    target.Post(WM_ITEM_STATUS, 2, 0);
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        target.Post(WM_INSTALL_DONE, 0, 0);
+    });
+    EXPECT_EQ(target.Next(std::chrono::seconds(10))->wParam, 1);
+    EXPECT_EQ(target.Next(std::chrono::seconds(10))->wParam, 2);
+    EXPECT_EQ(target.Next(std::chrono::seconds(10))->id, WM_INSTALL_DONE);
+    poster.join();
+    EXPECT_FALSE(target.Next(std::chrono::milliseconds(1)));
+    EXPECT_TRUE(target.Messages().empty());
+}
+
 TEST(MessagesTest, NumbersAreTheFixedOnes)
 {
     EXPECT_EQ(WM_DOWNLOAD_DONE, 0x464u);
