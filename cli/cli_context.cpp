@@ -1,5 +1,6 @@
 #include "cli/cli_context.h"
 
+#include "card/card_choice.h"
 #include "card/device_settings.h"
 #include "card/init_global_data.h"
 #include "card/inventory.h"
@@ -30,31 +31,29 @@ TextSource CliContext::Texts() const
     return [this](std::uint32_t id) { return data_.languageLibrary.String(id); };
 }
 
-std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial)
+std::optional<CardInfo> CliContext::ChooseCard(const std::string& serial, bool forWriting)
 {
-    if (data_.cardList.Count() == 0) {
+    const CardChoice choice = korvex::ChooseCard(data_.cardList, serial, forWriting);
+    switch (choice.problem) {
+    case CardChoiceProblem::None:
+        return *choice.card;
+    case CardChoiceProblem::NoCard:
         ReportError(Text(net_update_text::kNoDevice, "No device memory card found."));
-        return std::nullopt;
+        break;
+    case CardChoiceProblem::UnknownSerial:
+        ReportError("no memory card has the serial number \"" + serial + "\"");
+        break;
+    case CardChoiceProblem::ReadOnly:
+        ReportError("the memory card at " + choice.card->drive +
+                    " is read-only: nothing can be written to it; nothing was changed");
+        break;
     }
-    if (serial.empty()) {
-        return data_.cardList.At(0);
-    }
-    if (const CardInfo* card = data_.cardList.FindBySerial(serial)) {
-        return *card;
-    }
-    ReportError("no memory card has the serial number \"" + serial + "\"");
     return std::nullopt;
 }
 
 std::optional<CardInfo> CliContext::ChooseWritableCard(const std::string& serial)
 {
-    auto card = ChooseCard(serial);
-    if (card && card->readOnly) {
-        ReportError("the memory card at " + card->drive +
-                    " is read-only: nothing can be written to it; nothing was changed");
-        return std::nullopt;
-    }
-    return card;
+    return ChooseCard(serial, true);
 }
 
 void CliContext::SelectCard(const CardInfo& card)

@@ -32,9 +32,9 @@ public:
     // The texts of the loaded language library, for the engine's own texts.
     TextSource Texts() const;
 
-    // The card a command works on: the one with the serial, or the first card when serial
-    // is empty. Reports on stderr and returns nothing when there is no such card.
-    std::optional<CardInfo> ChooseCard(const std::string& serial);
+    // The card a command works on (korvex::ChooseCard). Reports on stderr and returns nothing
+    // when there is no such card, or when it is read-only and the command writes.
+    std::optional<CardInfo> ChooseCard(const std::string& serial, bool forWriting = false);
 
     // As ChooseCard, for commands that write: a read-only card is reported and refused
     // before anything is written.

@@ -1,30 +1,34 @@
-// `update`: sign in, show what the server has that is newer, download and install it.
+// `update`: sign in, show what the server has that is newer, download and install it. The
+// command drives the online page's session: the same rows, the same offers, the same queue.
 
-#include "core/messages.h"
-#include "core/recording_target.h"
 #include "cli/commands.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
-#include "cli/update_offers.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
+#include "online/net_update_session.h"
 #include "online/net_update_texts.h"
-#include "online/software_list.h"
+#include "online/sign_in_input.h"
 #include "online/update_client.h"
 #include "platform/code_page.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace korvex::cli {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{250};
-constexpr std::size_t kShortestPassword = 6;
+namespace text = net_update_text;
 
-// Waits for the next message, redrawing nothing; returns nothing only on an interrupt.
+constexpr std::chrono::milliseconds kPollInterval{250};
+constexpr std::string_view kDownloadFailed = "the download failed";
+
+// Waits for the next message; nothing only on an interrupt.
 std::optional<Message> NextMessage(RecordingTarget& target)
 {
     while (!Interrupted()) {
@@ -35,126 +39,70 @@ std::optional<Message> NextMessage(RecordingTarget& target)
     return std::nullopt;
 }
 
-// Signs in and fetches the software list; on success the listed packages, otherwise the
-// exit status with the reason already reported.
-struct SignInResult {
-    std::vector<UpdateItem> listed;
-    int status = kExitSuccess;
-};
-
-std::string ServerFailureText(const CliContext& context, ServerStatus status, std::int64_t sub)
+std::string ServerFailureText(const CliContext& context, std::uint32_t textId, std::int64_t status)
 {
-    if (status == ServerStatus::LoginFailed &&
-        sub == static_cast<std::int64_t>(LoginFailure::Refused)) {
-        return context.Text(net_update_text::kLoginRefused,
-                            "Sign-in refused. Check your user name and password.");
-    }
-    if ((status == ServerStatus::LoginFailed &&
-         sub == static_cast<std::int64_t>(LoginFailure::NotSent)) ||
-        status == ServerStatus::BadServerAddress || status == ServerStatus::NoSession) {
-        return context.Text(net_update_text::kServerUnreachable, "Cannot reach the update server.");
-    }
-    return context.Text(net_update_text::kRequestFailed,
-                        "The request could not be completed. Please try again later.") +
-           " (server status " + std::to_string(static_cast<std::int64_t>(status)) + ")";
-}
-
-SignInResult SignIn(CliContext& context, UpdateClient& client, RecordingTarget& target,
-                    const UpdateOptions& options, const CardInfo& card)
-{
-    const CGlobalData& data = context.Data();
-    std::printf("%s\n", context.Text(net_update_text::kSigningIn, "Signing in...").c_str());
-    if (!client.StartLogin(options.user, options.password, card.serial, card.drive,
-                           data.deviceLanguage, &target)) {
-        ReportError(
-            context.Text(net_update_text::kRequestFailed, "The request could not be completed."));
-        return {{}, kExitFailure};
-    }
-    while (const auto message = NextMessage(target)) {
-        if (message->id != WM_SERVER_STATUS) {
-            continue;
-        }
-        const auto status = static_cast<ServerStatus>(message->wParam);
-        if (status == ServerStatus::LoginAccepted || status == ServerStatus::ListRequestSending) {
-            continue;
-        }
-        if (status != ServerStatus::ListComplete) {
-            client.StopLogin();
-            ReportError(ServerFailureText(context, status, message->lParam));
-            const bool local = status == ServerStatus::FolderNotCreated ||
-                               status == ServerStatus::ListFileNotCreated;
-            return {{}, local ? kExitFailure : kExitServerFailed};
-        }
-        // The session stays open: the downloads go through it.
-        SignInResult result;
-        UpdateItem item;
-        while (client.pendingQueue.Pop(item)) {
-            result.listed.push_back(item);
-        }
-        return result;
-    }
-    client.StopLogin();
-    ReportError("interrupted");
-    return {{}, kExitFailure};
-}
-
-// Keeps the offers of the named makes (all when none is named); names a make without one.
-std::vector<Offer> ChosenOffers(std::vector<Offer> offers, const std::vector<std::string>& makes)
-{
-    if (makes.empty()) {
-        return offers;
-    }
-    std::erase_if(offers, [&makes](const Offer& offer) {
-        return std::none_of(makes.begin(), makes.end(), [&offer](const std::string& make) {
-            return platform::EqualsIgnoreAsciiCase(make, offer.make);
-        });
-    });
-    for (const std::string& make : makes) {
-        if (std::none_of(offers.begin(), offers.end(), [&make](const Offer& offer) {
-                return platform::EqualsIgnoreAsciiCase(make, offer.make);
-            })) {
-            std::printf("No newer version of %s is offered.\n", make.c_str());
-        }
-    }
-    return offers;
-}
-
-void PrintOffers(const std::vector<Offer>& offers)
-{
-    std::printf("%-20s %-8s %-12s %s\n", "MAKE", "LANGUAGE", "INSTALLED", "OFFERED");
-    for (const Offer& offer : offers) {
-        std::printf("%-20s %-8s %-12s %s\n", offer.make.c_str(), offer.language.c_str(),
-                    offer.installed.empty() ? "-" : offer.installed.c_str(), offer.offered.c_str());
+    switch (textId) {
+    case text::kLoginRefused:
+        return context.Text(textId, "Sign-in refused. Check your user name and password.");
+    case text::kServerUnreachable:
+    case text::kNoNetwork:
+        return context.Text(text::kServerUnreachable, "Cannot reach the update server.");
+    default:
+        return context.Text(text::kRequestFailed,
+                            "The request could not be completed. Please try again later.") +
+               " (server status " + std::to_string(status) + ")";
     }
 }
 
-std::string PackageLabel(const Offer& offer)
+// A sign-in that failed on this side (the working folder or list file could not be made) is
+// not the server's fault.
+bool IsLocalFailure(std::int64_t status)
 {
-    return offer.make + " " + offer.offered + " " + offer.language;
+    return status == static_cast<std::int64_t>(ServerStatus::FolderNotCreated) ||
+           status == static_cast<std::int64_t>(ServerStatus::ListFileNotCreated);
 }
 
-// Follows the download and install workers of one run and reports each package.
+// How a row's package is named to the user.
+std::string PackageLabel(const SoftwareRow& row)
+{
+    return row.name + " " + row.offered + " " + row.language;
+}
+
+// One update from sign-in to the summary, as the online page runs it.
 class UpdateRun {
 public:
     UpdateRun(CliContext& context, UpdateClient& client, RecordingTarget& target,
-              std::vector<Offer> offers)
-        : context_(context), client_(client), target_(target), offers_(std::move(offers)),
-          outcome_(offers_.size())
+              const UpdateOptions& options)
+        : context_(context), client_(client), target_(target), options_(options),
+          session_(context.Texts())
     {
     }
 
-    int Run()
+    int Run(const CardInfo& card)
     {
-        for (std::size_t row = 0; row < offers_.size(); ++row) {
-            const Offer& offer = offers_[row];
-            // The make goes in lower case, as the online page queues it: the card's folders
-            // and the installer's recognition of the device's own software expect that.
-            client_.pendingQueue.Push(QueuedItem(platform::AsciiLower(offer.make), offer.offered,
-                                                 offer.language, static_cast<int>(row)));
+        session_.LoadCard(context_.Data(), card.serial);
+        if (const int status = SignIn(card); status != kExitSuccess) {
+            return status;
         }
-        if (!client_.StartDownloadWorker(&target_) || !client_.StartInstallWorker()) {
-            client_.StopDownloads();
-            ReportError(context_.Text(net_update_text::kStatusFailed, "Failed") +
+        std::printf("%s\n", context_.Text(text::kLoginAccepted, "Signed in successfully.").c_str());
+        ChooseMakes();
+        if (CheckedCount() == 0) {
+            std::printf("The software on the card is up to date.\n");
+            return kExitSuccess;
+        }
+        PrintOffers();
+        const Confirmation confirmation = Confirm(
+            "Install " + std::to_string(CheckedCount()) + " package(s)?", options_.assumeYes);
+        if (confirmation != Confirmation::Yes) {
+            return RefusalStatus(confirmation);
+        }
+        if (session_.BuildDownloadQueue(client_.pendingQueue) == 0) {
+            std::printf("The software on the card is up to date.\n");
+            return kExitSuccess;
+        }
+        NoteQueuedRows();
+        if (!StartWorkers()) {
+            ReportError(context_.Text(text::kStatusFailed, "Failed") +
                         ": the update could not be started");
             return kExitFailure;
         }
@@ -164,28 +112,142 @@ public:
 
 private:
     struct Outcome {
+        std::string label;
         bool installed = false;
         std::string reason = "it was not downloaded";
     };
     enum class Phase { None, Download, Install };
 
+    // Signs in and merges the server's list into the rows. The session stays open: the
+    // downloads go through it.
+    int SignIn(const CardInfo& card)
+    {
+        std::printf("%s\n", context_.Text(text::kSigningIn, "Signing in...").c_str());
+        const CGlobalData& data = context_.Data();
+        session_.SignInStarted(client_.StartLogin(options_.user, options_.password, card.serial,
+                                                  card.drive, data.deviceLanguage, &target_));
+        if (session_.pageState != PageState::SigningIn) {
+            ReportError(context_.Text(text::kRequestFailed, "The request could not be completed."));
+            return kExitFailure;
+        }
+        while (const auto message = NextMessage(target_)) {
+            if (message->id != WM_SERVER_STATUS) {
+                continue;
+            }
+            switch (
+                session_.OnServerStatus(message->wParam, message->lParam, client_.pendingQueue)) {
+            case ServerStatusAction::Repaint:
+                continue;
+            case ServerStatusAction::ShowList:
+                return kExitSuccess;
+            case ServerStatusAction::StopLogin: // an empty list: nothing to offer
+                client_.StopLogin();
+                return kExitSuccess;
+            case ServerStatusAction::ErrorEnding:
+                client_.StopLogin();
+                ReportError(ServerFailureText(
+                    context_,
+                    ServerStatusOutcomeFor(message->wParam, message->lParam, false).messageId,
+                    message->wParam));
+                return IsLocalFailure(message->wParam) ? kExitFailure : kExitServerFailed;
+            }
+        }
+        client_.StopLogin();
+        ReportError("interrupted");
+        return kExitFailure;
+    }
+
+    // With --make, unchecks every other row and names a make without a newer version.
+    void ChooseMakes()
+    {
+        if (options_.makes.empty()) {
+            return;
+        }
+        const auto named = [this](const SoftwareRow& row) {
+            return std::any_of(options_.makes.begin(), options_.makes.end(),
+                               [&row](const std::string& make) {
+                                   return platform::EqualsIgnoreAsciiCase(make, row.name);
+                               });
+        };
+        const auto& rows = session_.list.Rows();
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (!named(rows[index])) {
+                session_.list.SetChecked(static_cast<int>(index), false);
+            }
+        }
+        for (const std::string& make : options_.makes) {
+            if (std::none_of(rows.begin(), rows.end(), [&make](const SoftwareRow& row) {
+                    return row.checked && platform::EqualsIgnoreAsciiCase(make, row.name);
+                })) {
+                std::printf("No newer version of %s is offered.\n", make.c_str());
+            }
+        }
+    }
+
+    int CheckedCount() const
+    {
+        const auto& rows = session_.list.Rows();
+        return static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                              [](const SoftwareRow& r) { return r.checked; }));
+    }
+
+    void PrintOffers() const
+    {
+        std::printf("%-20s %-8s %-12s %s\n", "MAKE", "LANGUAGE", "INSTALLED", "OFFERED");
+        for (const SoftwareRow& row : session_.list.Rows()) {
+            if (row.checked) {
+                std::printf("%-20s %-8s %-12s %s\n", row.name.c_str(), row.language.c_str(),
+                            row.installed.empty() ? "-" : row.installed.c_str(),
+                            row.offered.c_str());
+            }
+        }
+    }
+
+    // Remembers which rows the session queued, so that the summary names every one of them,
+    // also those the run never reached. The workers have not started: the queue is refilled
+    // as it was.
+    void NoteQueuedRows()
+    {
+        std::vector<UpdateItem> items;
+        UpdateItem item;
+        while (client_.pendingQueue.Pop(item) != 0) {
+            items.push_back(item);
+        }
+        outcome_.clear();
+        for (const UpdateItem& queued : items) {
+            outcome_[queued.row].label = PackageLabel(session_.list.Row(queued.row));
+            client_.pendingQueue.Push(queued);
+        }
+    }
+
+    bool StartWorkers()
+    {
+        if (!client_.StartDownloadWorker(&target_)) {
+            session_.RunNotStarted(PageState::ListShown);
+            return false;
+        }
+        if (!client_.StartInstallWorker()) {
+            client_.StopDownloads();
+            session_.RunNotStarted(PageState::Idle);
+            return false;
+        }
+        session_.RunStarted();
+        return true;
+    }
+
     void FollowWorkers()
     {
         bool stopping = false;
-        for (;;) {
+        while (session_.RunActive()) {
             const auto message = target_.Next(kPollInterval);
             if (Interrupted() && !stopping) {
                 stopping = true;
                 display_.Event("Interrupted: finishing the package in hand, then stopping.");
                 client_.StopDownloads();
             }
-            if (!message) {
-                continue;
+            if (message) {
+                Handle(*message);
             }
-            if (message->id == WM_INSTALL_DONE) {
-                return;
-            }
-            Handle(*message);
         }
     }
 
@@ -193,7 +255,7 @@ private:
     {
         switch (message.id) {
         case WM_ITEM_STATUS:
-            HandleItemStatus(static_cast<ItemStatus>(message.wParam), message.lParam, message.text);
+            HandleItemStatus(message);
             break;
         case WM_DOWNLOAD_SIZE:
             if (phase_ == Phase::Download) {
@@ -206,59 +268,63 @@ private:
             }
             break;
         case WM_COPY_PROGRESS:
-            HandleCopyProgress(message.wParam, message.lParam);
+            session_.OnCopyProgress(message.wParam, message.lParam);
+            if (phase_ == Phase::Install) {
+                display_.SetTotal(static_cast<std::uint64_t>(session_.copyTotal));
+                display_.SetDone(static_cast<std::uint64_t>(session_.copyDone));
+            }
             break;
         case WM_DOWNLOAD_DONE:
+            session_.OnDownloadDone();
             client_.FinishInstalls();
+            break;
+        case WM_INSTALL_DONE:
+            HandleInstallDone();
             break;
         default:
             break;
         }
     }
 
-    // reason: why an install failed, as the installer says it.
-    void HandleItemStatus(ItemStatus status, std::int64_t row, const std::string& reason)
+    void HandleItemStatus(const Message& message)
     {
-        if (status == ItemStatus::WorkerFailed) {
+        if (session_.OnItemStatus(message.wParam, message.lParam, message.text)) {
             client_.StopDownloads();
-            display_.Event(context_.Text(net_update_text::kStatusNotInstalled, "Error") +
+            display_.Event(context_.Text(text::kStatusNotInstalled, "Error") +
                            ": the download stopped (out of memory)");
             return;
         }
-        if (row < 0 || static_cast<std::size_t>(row) >= offers_.size()) {
+        const auto found = outcome_.find(static_cast<int>(message.lParam));
+        if (found == outcome_.end()) {
             return;
         }
-        const std::string label = PackageLabel(offers_[static_cast<std::size_t>(row)]);
-        Outcome& outcome = outcome_[static_cast<std::size_t>(row)];
-        switch (status) {
+        Outcome& outcome = found->second;
+        const std::string& label = outcome.label;
+        switch (static_cast<ItemStatus>(message.wParam)) {
         case ItemStatus::DownloadStarted:
             phase_ = Phase::Download;
             display_.Begin(label, "downloading");
             break;
         case ItemStatus::Downloaded:
-            display_.Event(label + ": " +
-                           context_.Text(net_update_text::kStatusReceived, "Received"));
+            display_.Event(label + ": " + context_.Text(text::kStatusReceived, "Received"));
             break;
         case ItemStatus::InstallStarted:
             phase_ = Phase::Install;
-            copyDone_ = 0;
             display_.Begin(label, "installing");
             break;
         case ItemStatus::Installed:
             outcome.installed = true;
             outcome.reason.clear();
-            display_.Event(label + ": " +
-                           context_.Text(net_update_text::kStatusInstalled, "Installed"));
+            display_.Event(label + ": " + context_.Text(text::kStatusInstalled, "Installed"));
             break;
         case ItemStatus::DownloadFailed:
-            outcome.reason = "the download failed";
-            display_.Event(label + ": " + context_.Text(net_update_text::kStatusFailed, "Failed") +
+            outcome.reason = kDownloadFailed;
+            display_.Event(label + ": " + context_.Text(text::kStatusFailed, "Failed") +
                            " (download)");
             break;
         case ItemStatus::InstallFailed:
-            outcome.reason = reason;
-            display_.Event(label + ": " +
-                           context_.Text(net_update_text::kStatusNotInstalled, "Error") + " (" +
+            outcome.reason = message.text;
+            display_.Event(label + ": " + context_.Text(text::kStatusNotInstalled, "Error") + " (" +
                            outcome.reason + ")");
             break;
         default:
@@ -266,59 +332,90 @@ private:
         }
     }
 
-    void HandleCopyProgress(std::int64_t kind, std::int64_t bytes)
+    // The run's end: the failed downloads may be fetched again once more when the user says
+    // so; without a terminal to ask on, they are not.
+    void HandleInstallDone()
     {
-        if (phase_ != Phase::Install || bytes < 0) {
+        switch (session_.OnInstallDone(client_.failedQueue.IsEmpty() != 0)) {
+        case InstallDoneAction::Ignore:
             return;
+        case InstallDoneAction::AskRetry:
+            if (Confirm(context_.Text(text::kRetryQuestion, "Retry the failed downloads?"),
+                        false) == Confirmation::Yes) {
+                Retry();
+                return;
+            }
+            break;
+        case InstallDoneAction::Finish:
+            break;
         }
-        if (kind == kCopyTotal) {
-            display_.SetTotal(static_cast<std::uint64_t>(bytes));
-        } else if (kind == kCopyBytes) {
-            copyDone_ += static_cast<std::uint64_t>(bytes);
-            display_.SetDone(copyDone_);
+        session_.FinishRun();
+        client_.failedQueue.Clear();
+    }
+
+    // The retry rebuilds the rows from the failed items alone, as the online page does; the
+    // packages done so far keep their outcome for the summary.
+    void Retry()
+    {
+        for (const auto& [row, outcome] : outcome_) {
+            if (outcome.installed || outcome.reason != kDownloadFailed) {
+                earlier_.push_back(outcome);
+            }
+        }
+        session_.BeginRetry(client_.failedQueue, client_.pendingQueue);
+        NoteQueuedRows();
+        if (!StartWorkers()) {
+            session_.FinishRun();
         }
     }
 
     int Summarise()
     {
+        std::vector<Outcome> all = earlier_;
+        for (const auto& [row, outcome] : outcome_) {
+            all.push_back(outcome);
+        }
         int failures = 0;
-        for (std::size_t row = 0; row < offers_.size(); ++row) {
-            if (!outcome_[row].installed) {
+        for (const Outcome& outcome : all) {
+            if (!outcome.installed) {
                 ++failures;
-                ReportError(PackageLabel(offers_[row]) +
-                            " was not installed: " + outcome_[row].reason);
+                ReportError(outcome.label + " was not installed: " + outcome.reason);
             }
         }
-        display_.Event(context_.Text(net_update_text::kUpdateFinished, "Update finished.") + " " +
-                       std::to_string(offers_.size() - static_cast<std::size_t>(failures)) +
-                       " of " + std::to_string(offers_.size()) + " installed.");
+        display_.Event(context_.Text(text::kUpdateFinished, "Update finished.") + " " +
+                       std::to_string(all.size() - static_cast<std::size_t>(failures)) + " of " +
+                       std::to_string(all.size()) + " installed.");
         return failures == 0 ? kExitSuccess : kExitFailure;
     }
 
     CliContext& context_;
     UpdateClient& client_;
     RecordingTarget& target_;
-    const std::vector<Offer> offers_;
-    std::vector<Outcome> outcome_;
+    const UpdateOptions& options_;
+    NetUpdateSession session_;
+    std::map<int, Outcome> outcome_; // the current pass's packages by row, in row order
+    std::vector<Outcome> earlier_;   // packages of passes before a retry
     ProgressDisplay display_;
     Phase phase_ = Phase::None;
-    std::uint64_t copyDone_ = 0;
 };
 
 int CheckCredentials(const CliContext& context, const UpdateOptions& options)
 {
-    if (options.user.empty()) {
-        ReportError(context.Text(net_update_text::kUserMissing, "Please enter your user name."));
-        return kExitUsage;
-    }
-    if (options.password.size() < kShortestPassword) {
+    const SignInInputProblem problem = CheckSignInInput(options.user, options.password);
+    switch (problem) {
+    case SignInInputProblem::None:
+        return kExitSuccess;
+    case SignInInputProblem::UserMissing:
+        ReportError(context.Text(SignInInputTextId(problem), "Please enter your user name."));
+        break;
+    case SignInInputProblem::PasswordTooShort:
         ReportError(options.password.empty()
                         ? "no password: give --password or set KORVEX_PASSWORD"
-                        : context.Text(net_update_text::kPasswordTooShort,
+                        : context.Text(SignInInputTextId(problem),
                                        "The password must be at least 6 characters long."));
-        return kExitUsage;
+        break;
     }
-    return kExitSuccess;
+    return kExitUsage;
 }
 
 } // namespace
@@ -332,7 +429,6 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     if (!card) {
         return kExitFailure;
     }
-    context.SelectCard(*card);
     CatchInterrupts();
 
     const CGlobalData& data = context.Data();
@@ -345,28 +441,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     // still be posting until then.
     RecordingTarget target;
     UpdateClient client(std::move(settings));
-    SignInResult signIn = SignIn(context, client, target, options, *card);
-    if (signIn.status != kExitSuccess) {
-        return signIn.status;
-    }
-    std::printf("%s\n",
-                context.Text(net_update_text::kLoginAccepted, "Signed in successfully.").c_str());
-
-    const std::vector<Offer> offers =
-        ChosenOffers(NewerOffers(signIn.listed, data.installedMakes,
-                                 {data.deviceLanguage, data.deviceSoftwareVersion}),
-                     options.makes);
-    if (offers.empty()) {
-        std::printf("The software on the card is up to date.\n");
-        return kExitSuccess;
-    }
-    PrintOffers(offers);
-    const Confirmation confirmation =
-        Confirm("Install " + std::to_string(offers.size()) + " package(s)?", options.assumeYes);
-    if (confirmation != Confirmation::Yes) {
-        return RefusalStatus(confirmation);
-    }
-    return UpdateRun(context, client, target, offers).Run();
+    return UpdateRun(context, client, target, options).Run(*card);
 }
 
 } // namespace korvex::cli

@@ -1,5 +1,8 @@
 #include "online/net_update_session.h"
 
+#include "card/device_settings.h"
+#include "card/inventory.h"
+#include "core/global_data.h"
 #include "core/item_queue.h"
 #include "core/messages.h"
 #include "online/net_update_texts.h"
@@ -92,6 +95,15 @@ NetUpdateSession::NetUpdateSession(TextSource texts) : texts_(std::move(texts)) 
 void NetUpdateSession::ShowText(std::uint32_t id)
 {
     pageMessage = id == 0 ? std::string() : Text(id);
+}
+
+void NetUpdateSession::LoadCard(CGlobalData& data, const std::string& serial)
+{
+    data.selectedSerial = serial;
+    RefreshInventory(data, serial);
+    ReadDeviceSettings(data);
+    list.FillSoftwareList(data.installedMakes);
+    list.AddUpdateShowRow(data.deviceLanguage, data.deviceSoftwareVersion);
 }
 
 void NetUpdateSession::SignInStarted(bool started)

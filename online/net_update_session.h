@@ -12,6 +12,7 @@
 
 namespace korvex {
 
+class CGlobalData;
 class ItemQueue;
 
 // The states of the online update page.
@@ -94,6 +95,10 @@ public:
     }
 
     void ShowText(std::uint32_t id);
+
+    // Makes the card with the serial the one the job works on: reads its inventory and device
+    // settings into `data` and rebuilds the rows from them, the device software's row first.
+    void LoadCard(CGlobalData& data, const std::string& serial);
 
     // The sign-in worker was started or could not be.
     void SignInStarted(bool started);

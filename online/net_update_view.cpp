@@ -20,9 +20,8 @@
 #include "app/page_text.h"
 #include "app/qt_resources.h"
 #include "card/credentials.h"
-#include "card/device_settings.h"
-#include "card/inventory.h"
 #include "online/net_update_texts.h"
+#include "online/sign_in_input.h"
 #include "widgets/button_st.h"
 
 namespace korvex {
@@ -44,7 +43,6 @@ constexpr std::uint32_t kUpdateCaptionId = 185;
 
 constexpr int kUserMaxLength = 64;
 constexpr int kPasswordMaxLength = 48;
-constexpr int kPasswordMinLength = 6;
 
 // The list's columns: header text and width. Column 0 holds only the check box.
 constexpr ListColumn kColumns[] = {{177, 50}, {178, 100}, {207, 50},
@@ -191,11 +189,7 @@ void CNetUpdateView::FillDeviceSelector()
 
 void CNetUpdateView::LoadActiveCard()
 {
-    CGlobalData& data = GlobalData();
-    RefreshInventory(data, activeSerial_);
-    session_.list.FillSoftwareList(data.installedMakes);
-    ReadDeviceSettings(data);
-    session_.list.AddUpdateShowRow(data.deviceLanguage, data.deviceSoftwareVersion);
+    session_.LoadCard(GlobalData(), activeSerial_);
 }
 
 void CNetUpdateView::ShowSession()
@@ -258,14 +252,11 @@ void CNetUpdateView::OnSignIn()
     CGlobalData& data = GlobalData();
     data.rememberedUser = userEdit_->text().toStdString();
     data.rememberedPassword = passwordEdit_->text().toStdString();
-    if (userEdit_->text().isEmpty()) {
-        ShowError(text::kUserMissing);
-        userEdit_->setFocus();
-        return;
-    }
-    if (passwordEdit_->text().size() < kPasswordMinLength) {
-        ShowError(text::kPasswordTooShort);
-        passwordEdit_->setFocus();
+    const SignInInputProblem problem =
+        CheckSignInInput(data.rememberedUser, data.rememberedPassword);
+    if (problem != SignInInputProblem::None) {
+        ShowError(SignInInputTextId(problem));
+        (problem == SignInInputProblem::UserMissing ? userEdit_ : passwordEdit_)->setFocus();
         return;
     }
     if (rememberCheck_->isChecked()) {

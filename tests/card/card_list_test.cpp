@@ -1,5 +1,6 @@
 #include "card/card_list.h"
 
+#include "card/card_choice.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -239,6 +240,41 @@ TEST(CardListTest, ReadOnlyMountIsListedAndFlagged)
     EXPECT_FALSE(cards.At(0).readOnly);
     EXPECT_EQ(cards.At(1).drive, locked);
     EXPECT_TRUE(cards.At(1).readOnly);
+}
+
+TEST(CardListTest, ChooseCardTakesTheNamedSerialExactlyOrTheFirstAndRefusesReadOnlyForWriting)
+{
+    TempDir temp;
+    FakeSystem system(temp);
+    system.AddBlockDevice("8:17", "usb1/1-1/block/sdb/sdb1", true, "1");
+    system.AddBlockDevice("8:33", "usb1/1-2/block/sdc/sdc1", true, "1");
+    const std::string locked = MakeCard(temp, "locked", "SN=LOCKED\n");
+    const std::string open = MakeCard(temp, "open", "SN=OPEN\n");
+    system.AddMount("8:17", temp / "locked", "ro,relatime");
+    system.AddMount("8:33", temp / "open");
+    CardList cards(system.Source());
+    ASSERT_EQ(cards.DetectCards(), 2);
+
+    struct Case {
+        const char* serial;
+        bool forWriting;
+        CardChoiceProblem problem;
+        std::string drive; // of the card meant; empty: none
+    };
+    const Case cases[] = {
+        {"", false, CardChoiceProblem::None, open},
+        {"LOCKED", false, CardChoiceProblem::None, locked},
+        {"LOCKED", true, CardChoiceProblem::ReadOnly, locked},
+        {"OPEN", true, CardChoiceProblem::None, open},
+        {"open", false, CardChoiceProblem::UnknownSerial, ""},
+        {"OPE", false, CardChoiceProblem::UnknownSerial, ""},
+    };
+    for (const Case& c : cases) {
+        const CardChoice choice = ChooseCard(cards, c.serial, c.forWriting);
+        EXPECT_EQ(choice.problem, c.problem) << c.serial << " " << c.forWriting;
+        EXPECT_EQ(choice.card ? choice.card->drive : std::string(), c.drive) << c.serial;
+    }
+    EXPECT_EQ(ChooseCard(CardList(system.Source()), "", false).problem, CardChoiceProblem::NoCard);
 }
 
 TEST(CardListTest, DeviceMountedTwiceCountsOnceAndBindMountsOfSubfoldersNot)

@@ -128,7 +128,7 @@ TEST_F(CliTest, RefusedPackageEndsWithStatusOneNamingItWhileTheOthersInstall)
 
         const CommandResult result = Cli(Update(server.Address()));
         EXPECT_EQ(result.exitCode, 1) << result.output;
-        EXPECT_THAT(result.output, HasSubstr("Arvena V10.10 EN was not installed: " + c.reason));
+        EXPECT_THAT(result.output, HasSubstr("arvena V10.10 EN was not installed: " + c.reason));
         EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
         EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));
     }
