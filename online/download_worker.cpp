@@ -133,7 +133,7 @@ void UpdateClient::PostFromDownloadWorker(std::uint32_t id, std::int64_t wParam,
     downloadWorker_.Post(page_, id, wParam, lParam);
 }
 
-int UpdateClient::DownloadWorker()
+int UpdateClient::DownloadWorker(const std::string& cardRoot)
 {
     try {
         downloadedQueue.Clear();
@@ -143,7 +143,7 @@ int UpdateClient::DownloadWorker()
             if (item.name == "TolvaDisplay") {
                 continue; // never installed from the server
             }
-            FillPackagePaths(item, cardRoot_);
+            FillPackagePaths(item, cardRoot);
             DownloadItem(item);
         }
         if (downloadWorker_.StopRequested()) {

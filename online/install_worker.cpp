@@ -69,17 +69,18 @@ bool UpdateClient::StartInstallWorker()
 {
     std::lock_guard lock(installStateMutex_);
     installStopEvent.Reset();
-    return installWorker_.Start([this] { InstallWorker(); });
+    return installWorker_.Start(
+        [this, card = RunCard{cardRoot_, loginSerial_}] { InstallWorker(card); });
 }
 
-int UpdateClient::InstallWorker()
+int UpdateClient::InstallWorker(const RunCard& card)
 {
     try {
         InstallRecord record;
         if (record.Create(DownloadFolder() + "UpdateInfo.txt")) {
             UpdateItem item;
             while (NextDownloaded(item)) {
-                InstallItem(item, record);
+                InstallItem(item, record, card);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -117,7 +118,7 @@ bool UpdateClient::NextDownloaded(UpdateItem& item)
     return false;
 }
 
-void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
+void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record, const RunCard& card)
 {
     auto postStatus = [this, &item](ItemStatus status) {
         installWorker_.Post(page_, WM_ITEM_STATUS, static_cast<std::int64_t>(status), item.row);
@@ -126,7 +127,7 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record)
     const std::string packagePath = DownloadFolder() + item.fileName;
     GatedPage page(installWorker_, page_);
     InstallResult result;
-    const PackageInstall install{packagePath, ProductFolder(cardRoot_), loginSerial_,
+    const PackageInstall install{packagePath, ProductFolder(card.cardRoot), card.serial,
                                  item.deviceSoftware};
     if (!InstallPackage(page, install, &result)) {
         // The package stays in the download folder; the report says why it was refused.

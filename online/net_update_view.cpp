@@ -1,8 +1,6 @@
 #include "online/net_update_view.h"
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,9 +45,6 @@ constexpr int kPasswordMaxLength = 48;
 // The list's columns: header text and width. Column 0 holds only the check box.
 constexpr ListColumn kColumns[] = {{177, 50}, {178, 100}, {207, 50},
                                    {179, 70}, {180, 70},  {181, 80}};
-
-// A stop on a card change leaves the workers a moment to let go of the card.
-constexpr std::chrono::milliseconds kPauseAfterStop{10};
 
 QString Q(const std::string& text)
 {
@@ -300,10 +295,10 @@ void CNetUpdateView::StopRunningWork()
         client_.StopLogin();
         break;
     case PageState::Updating:
-        client_.StopDownloads();
+    case PageState::Finishing:
+        client_.StopRun();
         break;
     case PageState::Idle:
-    case PageState::Finishing:
         break;
     }
 }
@@ -333,7 +328,6 @@ void CNetUpdateView::OnCardChanged()
         activeSerial_ = selectorSerial_;
         data.selectedSerial = activeSerial_;
         StopRunningWork();
-        std::this_thread::sleep_for(kPauseAfterStop);
         client_.failedQueue.Clear();
         session_.list.Clear();
         if (!selectorSerial_.empty()) {

@@ -32,12 +32,7 @@ UpdateClient::UpdateClient(UpdateClientSettings settings)
 UpdateClient::~UpdateClient()
 {
     StopLogin();
-    StopDownloads();
-    // Nobody waits for the remaining packages any more: the install worker finishes the one it
-    // may be installing and ends.
-    installWorker_.RequestStop();
-    downloadedQueue.Wake();
-    installWorker_.Stop();
+    StopRun();
 }
 
 bool UpdateClient::StartLogin(const std::string& user, const std::string& password,
@@ -77,7 +72,7 @@ bool UpdateClient::StartDownloadWorker(MessageTarget* page)
         return false;
     }
     page_ = page;
-    return downloadWorker_.Start([this] { DownloadWorker(); });
+    return downloadWorker_.Start([this, cardRoot = cardRoot_] { DownloadWorker(cardRoot); });
 }
 
 int UpdateClient::StopDownloads()
@@ -89,6 +84,16 @@ int UpdateClient::StopDownloads()
         FinishInstalls();
     }
     return 1;
+}
+
+void UpdateClient::StopRun()
+{
+    StopDownloads();
+    // Nobody waits for the remaining packages any more: the install worker finishes the one it
+    // may be installing and ends.
+    installWorker_.RequestStop();
+    downloadedQueue.Wake();
+    installWorker_.Stop();
 }
 
 void UpdateClient::FinishInstalls()

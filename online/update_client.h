@@ -52,7 +52,9 @@ struct UpdateClientSettings {
 // of a stopped worker arrives afterwards. The destructor stops and joins every worker.
 //
 // The login texts (loginUser, loginPassword, loginSerial), the card root and the device language
-// are members written by StartLogin before the worker starts, not process-wide values.
+// are members written by StartLogin before the worker starts, not process-wide values. A run
+// works on a snapshot of its card (root and serial) taken when its workers start, so a later
+// sign-in never redirects packages that are still on their way.
 class UpdateClient {
 public:
     explicit UpdateClient(UpdateClientSettings settings);
@@ -90,6 +92,10 @@ public:
     int StopDownloads();
     // Signals installStopEvent and wakes the install worker if it waits for a package.
     void FinishInstalls();
+    // Ends the run for a card change: stops the downloads, lets the install worker finish only
+    // the package in hand, and returns once both workers have ended. Nothing of the run reaches
+    // any card afterwards, and the next sign-in or run starts on a clean client.
+    void StopRun();
 
     // The server the client talks to: the built-in host for the language or the override.
     const std::string& ServerAddress() const { return httpSettings_.server; }
@@ -98,14 +104,19 @@ private:
     int LoginAndListWorker();
     bool Login();
     int FetchList();
-    int DownloadWorker();
+    // The card a run installs onto, copied when its worker starts.
+    struct RunCard {
+        std::string cardRoot;
+        std::string serial;
+    };
+    int DownloadWorker(const std::string& cardRoot);
     void DownloadItem(UpdateItem& item);
     enum class AttemptResult;
     AttemptResult DownloadAttempt(const UpdateItem& item);
-    int InstallWorker();
+    int InstallWorker(const RunCard& card);
     bool NextDownloaded(UpdateItem& item);
     class InstallRecord;
-    void InstallItem(const UpdateItem& item, InstallRecord& record);
+    void InstallItem(const UpdateItem& item, InstallRecord& record, const RunCard& card);
     void PostServerStatus(ServerStatus status, std::int64_t subCode = 0);
     void PostFromDownloadWorker(std::uint32_t id, std::int64_t wParam, std::int64_t lParam);
     std::string DownloadFolder() const;

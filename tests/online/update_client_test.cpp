@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/recording_target.h"
 #include "online/server_status.h"
+#include "platform/ini_file.h"
 #include "package_fixtures.h"
 #include "support/private_temp_scope.h"
 #include "support/random_bytes.h"
@@ -661,6 +662,52 @@ TEST_F(UpdateClientTest, StopDownloadsLetsTheInstallWorkerFinishWhatItHas)
     EXPECT_EQ(test::ReadFile(cardRoot_ + "Brindlemar/Vehicles/A/1/data.bin"), dataA);
     EXPECT_FALSE(fs::exists(cardRoot_ + "Brindlemar/Vehicles/B"));
     EXPECT_EQ(DownloadFolderFiles(), (std::vector<std::string>{"SoftInfo.txt", "UpdateInfo.txt"}));
+}
+
+TEST_F(UpdateClientTest, ACardChangeEndsTheRunSoThatNothingOfItReachesTheNextCard)
+{
+    AddBuiltPackage("A", "1", "EN", 6 * 1024 * 1024);
+    const std::string dataB = AddBuiltPackage("B", "1", "EN", 1024 * 1024);
+    StartServer();
+    const std::string otherCard = temp_ / "other-card/";
+    test::WriteFile(otherCard + "Brindlemar/cfg.ini", "[SN]\r\nSN=SN0002\r\n");
+    UpdateClient client(Settings());
+    SignIn(client);
+    page_.Take();
+    QueueChosen(client, {Item("A", "1", "EN"), Item("B", "1", "EN")});
+    ASSERT_TRUE(client.StartDownloadWorker(&page_));
+    ASSERT_TRUE(client.StartInstallWorker());
+    ASSERT_TRUE(page_.WaitUntil(
+        [](const auto& messages) {
+            return std::any_of(messages.begin(), messages.end(), [](const Message& m) {
+                return m.id == WM_ITEM_STATUS &&
+                       m.wParam == static_cast<std::int64_t>(ItemStatus::InstallStarted);
+            });
+        },
+        kWaitLimit));
+
+    // The first card goes; the user signs in for the other one while A is being installed.
+    client.StopRun();
+    page_.Take();
+    ASSERT_TRUE(client.StartLogin("tester", "secret99", "SN0002", otherCard, "EN", &page_));
+    ASSERT_TRUE(page_.WaitUntil(
+        [](const auto& messages) {
+            return std::any_of(messages.begin(), messages.end(), IsFinalServerStatus);
+        },
+        kWaitLimit));
+    for (const Message& message : page_.Messages()) {
+        EXPECT_NE(message.id, WM_ITEM_STATUS) << "no report of the ended run after its stop";
+    }
+    EXPECT_FALSE(fs::exists(otherCard + "Brindlemar/Vehicles"));
+    EXPECT_FALSE(fs::exists(cardRoot_ + "Brindlemar/Vehicles/B"));
+
+    // The next run goes to the other card only.
+    page_.Take();
+    RunUpdate(client, {Item("B", "1", "EN")});
+    EXPECT_EQ(test::ReadFile(otherCard + "Brindlemar/Vehicles/B/1/data.bin"), dataB);
+    EXPECT_FALSE(fs::exists(cardRoot_ + "Brindlemar/Vehicles/B"));
+    EXPECT_EQ(platform::ReadProfileString(otherCard + "Brindlemar/cfg.ini", "SN", "SN", ""),
+              "SN0002");
 }
 
 } // namespace
