@@ -216,6 +216,10 @@ for language in en zh; do
     sleep 8
     capture "online-done-$language"
     xdotool key Return
+    sleep 0.5
+    # The device software was part of the update: the card must still carry its serial.
+    echo "the demo card's serial after the online update ($language):" \
+        "$(grep -a '^SN=' "$demo/card/Brindlemar/cfg.ini" || echo 'none: the serial was lost')"
     stop_program
     stop_server
 done
