@@ -223,7 +223,7 @@ TEST(CardListTest, RemovableDrivesAreTheMountsOfRemovableUsbAndMmcDevices)
     EXPECT_EQ(Drives(cards), expected);
 }
 
-TEST(CardListTest, ReadOnlyMountIsListedAndFlagged)
+TEST(CardListTest, ReadOnlyMountIsListedFlaggedAndRefusedToJobsThatWrite)
 {
     TempDir temp;
     FakeSystem system(temp);
@@ -240,21 +240,8 @@ TEST(CardListTest, ReadOnlyMountIsListedAndFlagged)
     EXPECT_FALSE(cards.At(0).readOnly);
     EXPECT_EQ(cards.At(1).drive, locked);
     EXPECT_TRUE(cards.At(1).readOnly);
-}
 
-TEST(CardListTest, ChooseCardTakesTheNamedSerialExactlyOrTheFirstAndRefusesReadOnlyForWriting)
-{
-    TempDir temp;
-    FakeSystem system(temp);
-    system.AddBlockDevice("8:17", "usb1/1-1/block/sdb/sdb1", true, "1");
-    system.AddBlockDevice("8:33", "usb1/1-2/block/sdc/sdc1", true, "1");
-    const std::string locked = MakeCard(temp, "locked", "SN=LOCKED\n");
-    const std::string open = MakeCard(temp, "open", "SN=OPEN\n");
-    system.AddMount("8:17", temp / "locked", "ro,relatime");
-    system.AddMount("8:33", temp / "open");
-    CardList cards(system.Source());
-    ASSERT_EQ(cards.DetectCards(), 2);
-
+    // A job names its card by serial, exactly, or takes the first one.
     struct Case {
         const char* serial;
         bool forWriting;
