@@ -29,6 +29,7 @@ enum class LocalInstallRefusal {
     NoDevice,       // no device is chosen, or its card is gone
     NothingChecked, // no package is checked
     NotEnoughSpace, // the checked packages need more room than the card has free
+    Busy,           // a run is going on
 };
 
 // The checked packages' sizes summed without wrapping.
