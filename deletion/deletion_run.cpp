@@ -1,7 +1,6 @@
 #include "deletion/deletion_run.h"
 
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "core/message_target.h"
@@ -20,48 +19,34 @@ DeletionRun::~DeletionRun()
 
 int DeletionRun::Start(std::string vehiclesRoot, std::string rowDoneSuffix)
 {
-    if (running_) {
+    if (worker_.IsRunning()) {
         return 0;
     }
-    if (worker_.joinable()) {
-        worker_.join(); // has posted its final report and is only returning
-    }
-    // A stop meant for the previous run (asked when it had already ended) is no reason to
-    // stop this one.
-    stop_.Reset();
-    running_ = true;
-    try {
-        worker_ =
-            std::thread([this, root = std::move(vehiclesRoot), suffix = std::move(rowDoneSuffix)] {
-                DeletionWorker(root, suffix);
-            });
-    } catch (const std::system_error&) {
-        running_ = false;
-        return 0;
-    }
-    return 1;
+    // Start clears a stop meant for the previous run (asked when it had already ended): it is
+    // no reason to stop this one.
+    const bool started =
+        worker_.Start([this, root = std::move(vehiclesRoot), suffix = std::move(rowDoneSuffix)] {
+            DeletionWorker(root, suffix);
+        });
+    return started ? 1 : 0;
 }
 
 void DeletionRun::RequestStop()
 {
-    stop_.Signal();
+    worker_.RequestStop();
 }
 
 void DeletionRun::StopAndWait()
 {
-    if (worker_.joinable()) {
-        stop_.Signal();
-        worker_.join();
-    }
-    stop_.Reset();
+    worker_.Stop();
 }
 
 void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::string& rowDoneSuffix)
 {
-    target_.Post(WM_DELETE_STATUS, kDeleteStarted, 0);
+    worker_.Post(&target_, WM_DELETE_STATUS, kDeleteStarted, 0);
     try {
         for (;;) {
-            if (stop_.Wait() || queue_.IsEmpty()) {
+            if (worker_.StopRequested() || queue_.IsEmpty()) {
                 Finish(kDeleteFinished);
                 return;
             }
@@ -69,29 +54,29 @@ void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::str
             if (!queue_.Pop(item)) {
                 continue;
             }
-            if (!DeleteRow(vehiclesRoot, item)) {
+            const std::optional<int> leftOver = DeleteRow(vehiclesRoot, item);
+            if (!leftOver) {
                 Finish(kDeleteFailed);
                 return;
             }
-            target_.Post(
-                Message{WM_DELETE_STATUS, kDeleteRowDone, 0,
-                        item.name + "_" + item.version + "_" + item.language + rowDoneSuffix});
+            worker_.Post(&target_, Message{WM_DELETE_STATUS, kDeleteRowDone, *leftOver,
+                                           item.name + "_" + item.version + "_" + item.language +
+                                               rowDoneSuffix});
         }
     } catch (const std::exception&) {
         Finish(kDeleteFailed);
     }
 }
 
-bool DeletionRun::DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item)
+std::optional<int> DeletionRun::DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item)
 {
     return DeleteLanguageFiles(VersionFolder(vehiclesRoot, item.name, item.version), item.language);
 }
 
 void DeletionRun::Finish(std::int64_t report)
 {
-    stop_.Reset();
-    running_ = false;
-    target_.Post(WM_DELETE_STATUS, report, 0);
+    worker_.MarkFinished();
+    worker_.Post(&target_, WM_DELETE_STATUS, report, 0);
 }
 
 } // namespace korvex

@@ -6,6 +6,7 @@
 #include "card/region_code_table.h"
 #include "local/package_contents.h"
 #include "platform/folder_tree.h"
+#include "platform/stop_event.h"
 #include "package/package_header.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -111,7 +112,7 @@ std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSetti
 }
 
 LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings& settings,
-                                   const ScanProgress& progress, const std::atomic<bool>* stop)
+                                   const ScanProgress& progress, const platform::StopEvent* stop)
 {
     const std::vector<std::string> candidates = ListZipFiles(folder);
     const std::string workFolder = MakeWorkFolder();
@@ -120,7 +121,7 @@ LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings
         progress(0, candidates.size());
     }
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (stop != nullptr && stop->load()) {
+        if (stop != nullptr && stop->IsSignalled()) {
             break;
         }
         if (auto package = ScanPackage(candidates[i], settings, workFolder)) {

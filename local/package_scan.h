@@ -2,7 +2,6 @@
 
 #include "local/local_package.h"
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -10,6 +9,10 @@
 #include <vector>
 
 namespace korvex {
+
+namespace platform {
+class StopEvent;
+}
 
 // What a scan needs to know about the user's language.
 struct ScanSettings {
@@ -42,9 +45,9 @@ using ScanProgress = std::function<void(std::size_t examined, std::size_t total)
 // Examines every candidate of the folder and returns the packages sorted by title. The
 // language files are extracted into a private temporary folder that is removed at the end;
 // without one, titles fall back to file names. Stops early, returning what it has, once `stop`
-// is set. `progress` (when given) is called before the first and after each candidate.
+// is signalled. `progress` (when given) is called before the first and after each candidate.
 LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings& settings,
                                    const ScanProgress& progress = {},
-                                   const std::atomic<bool>* stop = nullptr);
+                                   const platform::StopEvent* stop = nullptr);
 
 } // namespace korvex
