@@ -1,5 +1,6 @@
 #include "local/package_scan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,6 +88,19 @@ std::vector<std::string> ListZipFiles(const std::string& folder)
         }
     }
     return paths;
+}
+
+std::vector<std::string> LeftOutCandidates(const std::string& folder, const LocalPackageList& found)
+{
+    std::vector<std::string> leftOut;
+    for (std::string& path : ListZipFiles(folder)) {
+        const bool isFound = std::any_of(found.begin(), found.end(),
+                                         [&](const LocalPackage& p) { return p.path == path; });
+        if (!isFound) {
+            leftOut.push_back(std::move(path));
+        }
+    }
+    return leftOut;
 }
 
 std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSettings& settings,

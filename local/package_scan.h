@@ -39,6 +39,11 @@ std::vector<std::string> ListZipFiles(const std::string& folder);
 std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSettings& settings,
                                         const std::string& workFolder);
 
+// The candidates of the folder that are not among the found packages (files that a scan left
+// out because they are no packages), in the order ListZipFiles gives them.
+std::vector<std::string> LeftOutCandidates(const std::string& folder,
+                                           const LocalPackageList& found);
+
 // Reports how many candidates have been examined of how many.
 using ScanProgress = std::function<void(std::size_t examined, std::size_t total)>;
 
