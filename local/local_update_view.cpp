@@ -1,7 +1,5 @@
 #include "local/local_update_view.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
