@@ -40,8 +40,8 @@ public:
     // worker); the same folder again changes nothing.
     void ChooseFolder(const QString& folder);
 
-    // Refills the device selector from the card list and settles the selected serial; true
-    // when the serial changed. Without a card the page says so and hides the install button.
+    // Refills the device selector from the card list and lets the session settle the selected
+    // serial; true when the serial changed.
     bool FillDeviceSelector();
     // Starts the scan of the folder; the list is filled when the worker is done.
     void ScanPackageFolder(const QString& folder);
