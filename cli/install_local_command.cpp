@@ -45,6 +45,50 @@ std::string RefusalText(const CliContext& context, LocalInstallRefusal refusal)
     return context.Text(RefusalTextId(refusal), fallback);
 }
 
+// Shows a run's reports of single packages as they arrive.
+class PackageReports {
+public:
+    explicit PackageReports(const CliContext& context) : context_(context) {}
+
+    void Show(const Message& message)
+    {
+        switch (message.id) {
+        case WM_LOCAL_PACKAGE_STARTED:
+            current_ = message.text;
+            copied_ = 0;
+            display_.Begin(current_, "installing", static_cast<std::uint64_t>(message.lParam));
+            break;
+        case WM_LOCAL_BYTES_COPIED:
+            copied_ += static_cast<std::uint64_t>(message.lParam);
+            display_.SetDone(copied_);
+            break;
+        case WM_LOCAL_PACKAGE_DONE:
+            ShowDone(message.lParam == 1, message.text);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void ShowDone(bool installed, const std::string& reason)
+    {
+        if (installed) {
+            display_.Event(current_ + ": " +
+                           context_.Text(net_update_text::kStatusInstalled, "Installed"));
+            return;
+        }
+        display_.Event(current_ + ": " +
+                       context_.Text(net_update_text::kStatusNotInstalled, "Error"));
+        ReportError(current_ + " was not installed: " + reason);
+    }
+
+    const CliContext& context_;
+    ProgressDisplay display_;
+    std::string current_; // file name of the package being installed
+    std::uint64_t copied_ = 0;
+};
+
 // Runs the job on the install worker and shows its reports until it has ended; an interrupt
 // stops it after the package in hand. Returns how many packages were installed.
 std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
@@ -56,9 +100,7 @@ std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
         ReportError("the install could not be started");
         return 0;
     }
-    ProgressDisplay display;
-    std::string current;
-    std::uint64_t copied = 0;
+    PackageReports shown(context);
     bool stopAsked = false;
     for (;;) {
         if (Interrupted() && !stopAsked) {
@@ -69,37 +111,16 @@ std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
         if (!message) {
             continue;
         }
-        switch (message->id) {
-        case WM_LOCAL_PACKAGE_STARTED:
-            current = message->text;
-            copied = 0;
-            display.Begin(current, "installing", static_cast<std::uint64_t>(message->lParam));
-            break;
-        case WM_LOCAL_BYTES_COPIED:
-            copied += static_cast<std::uint64_t>(message->lParam);
-            display.SetDone(copied);
-            break;
-        case WM_LOCAL_PACKAGE_DONE:
-            if (message->lParam == 1) {
-                display.Event(current + ": " +
-                              context.Text(net_update_text::kStatusInstalled, "Installed"));
-            } else {
-                display.Event(current + ": " +
-                              context.Text(net_update_text::kStatusNotInstalled, "Error"));
-                ReportError(current + " was not installed: " + message->text);
-            }
-            break;
-        case WM_LOCAL_INSTALL_DONE: {
-            const auto processed = static_cast<std::size_t>(message->wParam);
-            const std::size_t failed = worker.Finish().size();
-            for (std::size_t i = processed; i < job.packages.size(); ++i) {
-                ReportError(FileNameOf(job.packages[i].path) + " was not installed: interrupted");
-            }
-            return processed - failed;
+        if (message->id != WM_LOCAL_INSTALL_DONE) {
+            shown.Show(*message);
+            continue;
         }
-        default:
-            break;
+        const auto processed = static_cast<std::size_t>(message->wParam);
+        const std::size_t failed = worker.Finish().size();
+        for (std::size_t i = processed; i < job.packages.size(); ++i) {
+            ReportError(FileNameOf(job.packages[i].path) + " was not installed: interrupted");
         }
+        return processed - failed;
     }
 }
 
