@@ -27,10 +27,12 @@ constexpr std::string_view kProtectedText = "the display unit's software cannot 
 // Runs the queued row on the deletion run, which reports to `reports`, and shows its reports
 // until it has ended. True when the row's files are all gone.
 bool RunDeletion(const CliContext& context, DeletionRun& run, RecordingTarget& reports,
-                 const std::string& vehiclesRoot, const std::string& label,
-                 const std::string& versionFolder)
+                 const std::string& vehiclesRoot, const std::string& versionFolder)
 {
-    if (run.Start(vehiclesRoot, context.Text(deletion_text::kRowDoneSuffixId, " deleted.")) != 1) {
+    const DeletionRowTexts defaults;
+    const DeletionRowTexts texts{context.Text(deletion_text::kRowDoneSuffixId, defaults.deleted),
+                                 context.Text(deletion_text::kFilesLeftId, defaults.filesLeft)};
+    if (run.Start(vehiclesRoot, texts) != 1) {
         ReportError("the deletion could not be started");
         return false;
     }
@@ -43,8 +45,7 @@ bool RunDeletion(const CliContext& context, DeletionRun& run, RecordingTarget& r
         switch (report->wParam) {
         case kDeleteRowDone:
             if (report->lParam > 0) {
-                ReportError(label + ": " + std::to_string(report->lParam) +
-                            " file(s) could not be deleted");
+                ReportError(report->text);
                 complete = false;
             } else {
                 std::printf("%s\n", report->text.c_str());
@@ -112,8 +113,8 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
     }
     const std::string vehiclesRoot = VehiclesFolder(card->drive);
     const std::string versionFolder = VersionFolder(vehiclesRoot, row->make, row->version);
-    return RunDeletion(context, run, reports, vehiclesRoot, label, versionFolder) ? kExitSuccess
-                                                                                  : kExitFailure;
+    return RunDeletion(context, run, reports, vehiclesRoot, versionFolder) ? kExitSuccess
+                                                                           : kExitFailure;
 }
 
 } // namespace korvex::cli

@@ -5,10 +5,25 @@
 
 #include "core/message_target.h"
 #include "core/messages.h"
+#include "core/text_source.h"
 #include "card/card_layout.h"
 #include "deletion/language_files.h"
 
 namespace korvex {
+
+namespace {
+
+// How a finished row is named to the user: deleted, or with the files that are left.
+std::string RowText(const UpdateItem& item, int leftOver, const DeletionRowTexts& texts)
+{
+    const std::string row = item.name + "_" + item.version + "_" + item.language;
+    if (leftOver == 0) {
+        return row + texts.deleted;
+    }
+    return FillPlaceholders(texts.filesLeft, {row, std::to_string(leftOver)});
+}
+
+} // namespace
 
 DeletionRun::DeletionRun(MessageTarget& target) : target_(target) {}
 
@@ -17,17 +32,15 @@ DeletionRun::~DeletionRun()
     StopAndWait();
 }
 
-int DeletionRun::Start(std::string vehiclesRoot, std::string rowDoneSuffix)
+int DeletionRun::Start(std::string vehiclesRoot, DeletionRowTexts texts)
 {
     if (worker_.IsRunning()) {
         return 0;
     }
     // Start clears a stop meant for the previous run (asked when it had already ended): it is
     // no reason to stop this one.
-    const bool started =
-        worker_.Start([this, root = std::move(vehiclesRoot), suffix = std::move(rowDoneSuffix)] {
-            DeletionWorker(root, suffix);
-        });
+    const bool started = worker_.Start([this, root = std::move(vehiclesRoot),
+                                        texts = std::move(texts)] { DeletionWorker(root, texts); });
     return started ? 1 : 0;
 }
 
@@ -41,7 +54,7 @@ void DeletionRun::StopAndWait()
     worker_.Stop();
 }
 
-void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::string& rowDoneSuffix)
+void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const DeletionRowTexts& texts)
 {
     worker_.Post(&target_, WM_DELETE_STATUS, kDeleteStarted, 0);
     try {
@@ -60,8 +73,7 @@ void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::str
                 return;
             }
             worker_.Post(&target_, Message{WM_DELETE_STATUS, kDeleteRowDone, *leftOver,
-                                           item.name + "_" + item.version + "_" + item.language +
-                                               rowDoneSuffix});
+                                           RowText(item, *leftOver, texts)});
         }
     } catch (const std::exception&) {
         Finish(kDeleteFailed);

@@ -10,12 +10,20 @@ namespace korvex {
 
 class MessageTarget;
 
+// The texts a run's row reports are made of.
+struct DeletionRowTexts {
+    std::string deleted = " deleted.";                              // follows a deleted row's name
+    std::string filesLeft = "%1: %2 file(s) could not be deleted."; // %1 the row, %2 the count
+};
+
 // One deletion worker at a time with its queue and stop request. The page queues the checked
 // rows and starts the worker; the worker deletes the language files of one row after the
 // other and reports through WM_DELETE_STATUS:
 //   1 when it starts,
-//   2 after each row, with "<make>_<version>_<language>" and the row suffix in Message::text
-//     and, in lParam, how many of the row's files could not be deleted (0 when all went),
+//   2 after each row, with "<make>_<version>_<language>" followed by the deleted text in
+//     Message::text and 0 in lParam; when some of the row's files could not be deleted, lParam
+//     is their number and the text the files-left text, so that such a row is never said to be
+//     deleted,
 //   3 when the queue is empty or a stop was requested (tested before each row, so the row in
 //     hand is always finished),
 //  -1 when a version folder cannot be listed (the rows after it stay queued) or the work
@@ -38,7 +46,7 @@ public:
     // was started. Returns 0, changing nothing, while the worker of an earlier run is still at
     // work (its queue and root must not change under it), and when no thread can be started.
     // A stop requested before the start does not reach the new worker.
-    int Start(std::string vehiclesRoot, std::string rowDoneSuffix);
+    int Start(std::string vehiclesRoot, DeletionRowTexts texts);
 
     // Asks the worker to stop before its next row. Returns at once.
     void RequestStop();
@@ -51,7 +59,7 @@ public:
     bool IsRunning() const { return worker_.IsRunning(); }
 
 private:
-    void DeletionWorker(const std::string& vehiclesRoot, const std::string& rowDoneSuffix);
+    void DeletionWorker(const std::string& vehiclesRoot, const DeletionRowTexts& texts);
     // Deletes one row's files; how many could not go, or nothing when its version folder cannot
     // be listed.
     static std::optional<int> DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item);
