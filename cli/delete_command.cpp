@@ -1,48 +1,71 @@
-// `delete`: delete one language of one installed version from the card.
+// `delete`: delete one language of one installed version from the card, with the deletion
+// page's engine: its rows, its queue and its run.
 
 #include "card/card_layout.h"
 #include "cli/commands.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
 #include "deletion/deletion_rows.h"
+#include "deletion/deletion_run.h"
 #include "deletion/deletion_texts.h"
-#include "deletion/language_files.h"
 #include "platform/code_page.h"
-#include "platform/file_system.h"
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace korvex::cli {
 
 namespace {
 
-// True when the inventory lists the language in that version of the make, as the deletion
-// page's rows do: the make compared ignoring case, version and language exactly.
-bool IsInstalled(const std::vector<InstalledMake>& makes, const DeleteOptions& wanted)
+// How long the run's next report is awaited before waiting again.
+constexpr std::chrono::milliseconds kReportWait{100};
+
+constexpr std::string_view kProtectedText = "the display unit's software cannot be deleted";
+
+// Runs the queued row on the deletion run, which reports to `reports`, and shows its reports
+// until it has ended. True when the row's files are all gone.
+bool RunDeletion(const CliContext& context, DeletionRun& run, RecordingTarget& reports,
+                 const std::string& vehiclesRoot, const std::string& versionFolder)
 {
-    for (const InstalledMake& make : makes) {
-        if (!platform::EqualsIgnoreAsciiCase(make.makeName, wanted.make)) {
+    const DeletionRowTexts defaults;
+    const DeletionRowTexts texts{context.Text(deletion_text::kRowDoneSuffixId, defaults.deleted),
+                                 context.Text(deletion_text::kFilesLeftId, defaults.filesLeft)};
+    if (run.Start(vehiclesRoot, texts) != 1) {
+        ReportError("the deletion could not be started");
+        return false;
+    }
+    bool complete = true;
+    for (;;) {
+        const std::optional<Message> report = reports.Next(kReportWait);
+        if (!report || report->id != WM_DELETE_STATUS) {
             continue;
         }
-        const auto version = make.versionLanguages.find(wanted.version);
-        if (version != make.versionLanguages.end() &&
-            std::find(version->second.begin(), version->second.end(), wanted.language) !=
-                version->second.end()) {
-            return true;
+        switch (report->wParam) {
+        case kDeleteRowDone:
+            if (report->lParam > 0) {
+                ReportError(report->text);
+                complete = false;
+            } else {
+                std::printf("%s\n", report->text.c_str());
+            }
+            break;
+        case kDeleteFinished:
+            if (complete) {
+                std::printf("%s\n",
+                            context.Text(deletion_text::kFinishedId, "Deletion finished.").c_str());
+            }
+            return complete;
+        case kDeleteFailed:
+            ReportError(
+                context.Text(deletion_text::kFailedId, "A software folder could not be read.") +
+                " (" + versionFolder + ")");
+            return false;
+        default:
+            break;
         }
     }
-    return false;
-}
-
-// The language files still in the folder after a deletion (files that could not go).
-int RemainingLanguageFiles(const std::string& versionFolder, const std::string& language)
-{
-    std::vector<platform::FolderEntry> entries;
-    platform::ListFolder(versionFolder, entries);
-    return static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
-        return IsDeletableLanguageFile(entry, language);
-    }));
 }
 
 } // namespace
@@ -52,7 +75,7 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
     DeleteOptions wanted = options;
     wanted.language = platform::AsciiUpper(options.language); // codes are upper case on cards
     if (IsProtectedMake(wanted.make)) {
-        ReportError("the display unit's software cannot be deleted");
+        ReportError(kProtectedText);
         return kExitUsage;
     }
     const auto card = context.ChooseCard(options.serial);
@@ -61,7 +84,10 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
     }
     context.SelectCard(*card);
     const std::string label = wanted.make + " " + wanted.version + " " + wanted.language;
-    if (!IsInstalled(context.Data().installedMakes, wanted)) {
+    const std::optional<DeletionRow> row =
+        FindDeletionRow(DeletionRowsFor(context.Data().installedMakes), wanted.make, wanted.version,
+                        wanted.language);
+    if (!row) {
         ReportError(label + " is not installed on the card at " + card->drive);
         return kExitFailure;
     }
@@ -79,21 +105,16 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
         return RefusalStatus(confirmation);
     }
 
-    const std::string versionFolder =
-        VersionFolder(VehiclesFolder(card->drive), wanted.make, wanted.version);
-    if (!DeleteLanguageFiles(versionFolder, wanted.language)) {
-        ReportError(context.Text(deletion_text::kFailedId, "A software folder could not be read.") +
-                    " (" + versionFolder + ")");
-        return kExitFailure;
+    RecordingTarget reports;
+    DeletionRun run(reports);
+    if (QueueCheckedRows({*row}, run.Queue()) == 0) {
+        ReportError(kProtectedText);
+        return kExitUsage;
     }
-    if (const int left = RemainingLanguageFiles(versionFolder, wanted.language); left > 0) {
-        ReportError(label + ": " + std::to_string(left) + " file(s) could not be deleted");
-        return kExitFailure;
-    }
-    std::printf("%s%s\n%s\n", label.c_str(),
-                context.Text(deletion_text::kRowDoneSuffixId, " deleted.").c_str(),
-                context.Text(deletion_text::kFinishedId, "Deletion finished.").c_str());
-    return kExitSuccess;
+    const std::string vehiclesRoot = VehiclesFolder(card->drive);
+    const std::string versionFolder = VersionFolder(vehiclesRoot, row->make, row->version);
+    return RunDeletion(context, run, reports, vehiclesRoot, versionFolder) ? kExitSuccess
+                                                                           : kExitFailure;
 }
 
 } // namespace korvex::cli

@@ -1,93 +1,147 @@
-// `install-local`: install the packages of a folder onto the card.
+// `install-local`: install the packages of a folder onto the card, with the local-update page's
+// engine: its scan, its session and its install worker.
 
-#include "card/card_layout.h"
 #include "cli/commands.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
-#include "local/local_package.h"
+#include "core/messages.h"
+#include "core/recording_target.h"
+#include "local/local_install_worker.h"
+#include "local/local_update_session.h"
 #include "local/package_scan.h"
-#include "package/install_package.h"
 #include "online/net_update_texts.h"
-#include "package/package_header.h"
 #include "platform/file_system.h"
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <optional>
 
 namespace korvex::cli {
 
 namespace {
 
-// The package files of the folder in name order: "*.zip" in any letter case with a valid
-// package header. Other zip files are named and left out. Nothing when the folder cannot be
-// listed.
-std::optional<std::vector<std::string>> PackagesIn(const std::string& folder)
+// How often the run's messages are awaited before an interrupt is looked for again.
+constexpr std::chrono::milliseconds kInterruptPoll{100};
+
+// Why the install may not start, for the user.
+std::string RefusalText(const CliContext& context, LocalInstallRefusal refusal)
 {
-    if (!platform::DirectoryExists(folder)) {
-        return std::nullopt;
+    std::string_view fallback = "the install cannot start";
+    switch (refusal) {
+    case LocalInstallRefusal::NoDevice:
+        fallback = "No device memory card found.";
+        break;
+    case LocalInstallRefusal::NotEnoughSpace:
+        fallback = "Not enough space on the memory card.";
+        break;
+    case LocalInstallRefusal::NothingChecked:
+        fallback = "No package to install.";
+        break;
+    case LocalInstallRefusal::None:
+    case LocalInstallRefusal::Busy:
+        break;
     }
-    std::vector<std::string> packages;
-    for (const std::string& path : ListZipFiles(folder)) {
-        if (ReadPackageHeader(path)) {
-            packages.push_back(path);
-        } else {
-            std::printf("Skipping %s: not a package (no valid package header).\n",
-                        FileNameOf(path).c_str());
-        }
-    }
-    std::sort(packages.begin(), packages.end());
-    return packages;
+    return context.Text(RefusalTextId(refusal), fallback);
 }
 
-// Installs each package in turn; returns how many failed.
-int InstallAll(const CliContext& context, const std::vector<std::string>& packages,
-               const CardInfo& card)
-{
-    ProgressDisplay display;
-    int failures = 0;
-    for (const std::string& package : packages) {
-        const std::string name = FileNameOf(package);
-        if (Interrupted()) {
-            ReportError(name + " was not installed: interrupted");
-            ++failures;
-            continue;
-        }
-        display.Begin(name, "installing");
-        std::uint64_t copied = 0;
-        InstallResult result;
-        const bool installed = InstallPackage(
-            [&display, &copied](std::uint32_t bytes) {
-                copied += bytes;
-                display.SetDone(copied);
-            },
-            {package, ProductFolder(card.drive), card.serial, IsDeviceSoftwarePackage(package)},
-            &result);
-        if (installed) {
-            display.Event(name + ": " +
-                          context.Text(net_update_text::kStatusInstalled, "Installed"));
-        } else {
-            ++failures;
-            display.Event(name + ": " +
-                          context.Text(net_update_text::kStatusNotInstalled, "Error"));
-            ReportError(name + " was not installed: " + result.Reason(context.Texts()));
+// Shows a run's reports of single packages as they arrive.
+class PackageReports {
+public:
+    explicit PackageReports(const CliContext& context) : context_(context) {}
+
+    void Show(const Message& message)
+    {
+        switch (message.id) {
+        case WM_LOCAL_PACKAGE_STARTED:
+            current_ = message.text;
+            copied_ = 0;
+            display_.Begin(current_, "installing", static_cast<std::uint64_t>(message.lParam));
+            break;
+        case WM_LOCAL_BYTES_COPIED:
+            copied_ += static_cast<std::uint64_t>(message.lParam);
+            display_.SetDone(copied_);
+            break;
+        case WM_LOCAL_PACKAGE_DONE:
+            ShowDone(message.lParam == 1, message.text);
+            break;
+        default:
+            break;
         }
     }
-    return failures;
+
+private:
+    void ShowDone(bool installed, const std::string& reason)
+    {
+        if (installed) {
+            display_.Event(current_ + ": " +
+                           context_.Text(net_update_text::kStatusInstalled, "Installed"));
+            return;
+        }
+        display_.Event(current_ + ": " +
+                       context_.Text(net_update_text::kStatusNotInstalled, "Error"));
+        ReportError(current_ + " was not installed: " + reason);
+    }
+
+    const CliContext& context_;
+    ProgressDisplay display_;
+    std::string current_; // file name of the package being installed
+    std::uint64_t copied_ = 0;
+};
+
+// Runs the job on the install worker and shows its reports until it has ended; an interrupt
+// stops it after the package in hand. Returns how many packages were installed.
+std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
+{
+    RecordingTarget reports;
+    // No pause after the last package: there is no bar to look at once the run has ended.
+    LocalInstallWorker worker(reports, context.Texts(), std::chrono::milliseconds(0));
+    if (!worker.Start(job)) {
+        ReportError("the install could not be started");
+        return 0;
+    }
+    PackageReports shown(context);
+    bool stopAsked = false;
+    for (;;) {
+        if (Interrupted() && !stopAsked) {
+            worker.RequestStop();
+            stopAsked = true;
+        }
+        const std::optional<Message> message = reports.Next(kInterruptPoll);
+        if (!message) {
+            continue;
+        }
+        if (message->id != WM_LOCAL_INSTALL_DONE) {
+            shown.Show(*message);
+            continue;
+        }
+        const auto processed = static_cast<std::size_t>(message->wParam);
+        const std::size_t failed = worker.Finish().size();
+        for (std::size_t i = processed; i < job.packages.size(); ++i) {
+            ReportError(FileNameOf(job.packages[i].path) + " was not installed: interrupted");
+        }
+        return processed - failed;
+    }
 }
 
 } // namespace
 
 int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& options)
 {
-    const auto packages = PackagesIn(options.folder);
-    if (!packages) {
+    if (!platform::DirectoryExists(options.folder)) {
         ReportError("cannot read the folder " + options.folder);
         return kExitFailure;
     }
-    if (packages->empty()) {
+    LocalUpdateSession session(context.Texts());
+    session.ChooseFolder(options.folder);
+    session.ScanStarted();
+    session.ScanEnded(ScanPackageFolder(options.folder, ScanSettingsForSystemLanguage()));
+    for (const std::string& path : LeftOutCandidates(options.folder, session.Packages())) {
+        std::printf("Skipping %s: not a package (no valid package header or zip archive).\n",
+                    FileNameOf(path).c_str());
+    }
+    const LocalPackageList& packages = session.Packages();
+    if (packages.empty()) {
         ReportError("the folder " + options.folder + " holds no packages");
         return kExitFailure;
     }
@@ -95,20 +149,26 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
     if (!card) {
         return kExitFailure;
     }
+    session.ChooseCard(card->serial);
     std::printf("Packages for the card %s at %s:\n", card->serial.c_str(), card->drive.c_str());
-    for (const std::string& package : *packages) {
-        std::printf("  %s\n", FileNameOf(package).c_str());
+    for (const LocalPackage& package : packages) {
+        std::printf("  %s\n", FileNameOf(package.path).c_str());
     }
     const Confirmation confirmation =
-        Confirm("Install " + std::to_string(packages->size()) + " package(s)?", options.assumeYes);
+        Confirm("Install " + std::to_string(packages.size()) + " package(s)?", options.assumeYes);
     if (confirmation != Confirmation::Yes) {
         return RefusalStatus(confirmation);
     }
+    LocalInstallJob job;
+    const LocalInstallRefusal refusal = session.PrepareInstall(context.Data().cardList, job);
+    if (refusal != LocalInstallRefusal::None) {
+        ReportError(RefusalText(context, refusal));
+        return kExitFailure;
+    }
     CatchInterrupts();
-    const int failures = InstallAll(context, *packages, *card);
-    std::printf("%zu of %zu installed.\n", packages->size() - static_cast<std::size_t>(failures),
-                packages->size());
-    return failures == 0 ? kExitSuccess : kExitFailure;
+    const std::size_t installed = RunInstall(context, job);
+    std::printf("%zu of %zu installed.\n", installed, job.packages.size());
+    return installed == job.packages.size() ? kExitSuccess : kExitFailure;
 }
 
 } // namespace korvex::cli

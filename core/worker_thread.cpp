@@ -46,6 +46,10 @@ void WorkerThread::MarkFinished()
 
 void WorkerThread::RequestStop()
 {
+    if (!GateCloses()) {
+        stop_.Signal(); // no gate to close: never waits for a body that is posting
+        return;
+    }
     std::lock_guard lock(gate_);
     stop_.Signal();
 }
@@ -66,6 +70,12 @@ bool WorkerThread::Pause(std::chrono::milliseconds duration)
 
 void WorkerThread::Post(MessageTarget* target, Message message)
 {
+    if (!GateCloses()) {
+        if (target != nullptr) {
+            target->Post(std::move(message));
+        }
+        return;
+    }
     std::lock_guard lock(gate_);
     if (target != nullptr && !stop_.IsSignalled()) {
         target->Post(std::move(message));

@@ -11,16 +11,25 @@
 
 namespace korvex {
 
-// One worker thread of the update client with its stop request and its report gate. Start, Stop
-// and IsRunning are called from one thread (the page's); the body runs on the worker thread and
-// tests StopRequested between its steps.
+// What becomes of the reports a body posts once a stop was requested.
+enum class ReportsAfterStop {
+    Dropped,   // the report gate closes: nothing of the stopped body reaches its target
+    Delivered, // the body finishes its step and reports it and its end as usual
+};
+
+// One worker thread with its stop request and its report gate, the shape of every job that runs
+// off the UI thread. Start, Stop and IsRunning are called from one thread (the page's); the body
+// runs on the worker thread and tests StopRequested between its steps.
 //
 // Stopping never kills the thread: it asks the body to end, aborts a transfer through the stop
 // request, closes the report gate and waits for the thread. Once Stop has begun, no report of the
-// stopped body reaches its target, even one that was about to be posted.
+// stopped body reaches its target, even one that was about to be posted; a worker made with
+// ReportsAfterStop::Delivered keeps the gate open instead, for jobs whose owner needs to learn
+// how far a stopped run got.
 class WorkerThread {
 public:
     WorkerThread() = default;
+    explicit WorkerThread(ReportsAfterStop afterStop) : afterStop_(afterStop) {}
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -48,8 +57,9 @@ public:
     // Waits for the given time; false when a stop was requested before or meanwhile.
     bool Pause(std::chrono::milliseconds duration);
 
-    // Posts the report unless a stop was requested. The gate's own lock is held while posting;
-    // it is taken by nothing else than Stop, and posting never waits for the receiver.
+    // Posts the report unless a stop was requested (always with ReportsAfterStop::Delivered).
+    // The gate's own lock is held while posting; it is taken by nothing else than Stop, and
+    // posting never waits for the receiver.
     void Post(MessageTarget* target, Message message);
     void Post(MessageTarget* target, std::uint32_t id, std::int64_t wParam, std::int64_t lParam)
     {
@@ -57,6 +67,9 @@ public:
     }
 
 private:
+    bool GateCloses() const { return afterStop_ == ReportsAfterStop::Dropped; }
+
+    const ReportsAfterStop afterStop_ = ReportsAfterStop::Dropped;
     std::thread thread_;
     std::atomic<bool> running_{false};
     platform::StopEvent stop_{platform::StopEvent::Mode::ManualReset};

@@ -170,7 +170,8 @@ bool CCarFileDelView::ConfirmDeletion()
 
 int CCarFileDelView::StartDeletionWorker(const std::string& vehiclesRoot)
 {
-    return run_.Start(vehiclesRoot, ResourceString(kRowDoneSuffixId).toStdString());
+    return run_.Start(vehiclesRoot, {ResourceString(kRowDoneSuffixId).toStdString(),
+                                     ResourceString(deletion_text::kFilesLeftId).toStdString()});
 }
 
 void CCarFileDelView::OnMessage(const Message& message)

@@ -32,6 +32,19 @@ std::vector<DeletionRow> DeletionRowsFor(const std::vector<InstalledMake>& makes
     return rows;
 }
 
+std::optional<DeletionRow> FindDeletionRow(const std::vector<DeletionRow>& rows,
+                                           std::string_view make, std::string_view version,
+                                           std::string_view language)
+{
+    for (const DeletionRow& row : rows) {
+        if (platform::EqualsIgnoreAsciiCase(row.make, make) && row.version == version &&
+            row.language == language) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
 int QueueCheckedRows(const std::vector<DeletionRow>& checkedRows, ItemQueue& queue)
 {
     queue.Clear();

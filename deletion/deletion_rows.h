@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ struct DeletionRow {
 // language code of that version in list order (a code listed twice gives two rows). Makes
 // without a name give no rows.
 std::vector<DeletionRow> DeletionRowsFor(const std::vector<InstalledMake>& makes);
+
+// The row of a make, version and language as a person names them: the make compared ignoring
+// ASCII case (the inventory keeps makes in lower case), version and language exactly. Nothing
+// when no row has them.
+std::optional<DeletionRow> FindDeletionRow(const std::vector<DeletionRow>& rows,
+                                           std::string_view make, std::string_view version,
+                                           std::string_view language);
 
 // True for the display unit's own software ("TolvaDisplay" in any letter case), which must
 // never be deleted.

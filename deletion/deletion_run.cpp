@@ -1,15 +1,29 @@
 #include "deletion/deletion_run.h"
 
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "core/message_target.h"
 #include "core/messages.h"
+#include "core/text_source.h"
 #include "card/card_layout.h"
 #include "deletion/language_files.h"
 
 namespace korvex {
+
+namespace {
+
+// How a finished row is named to the user: deleted, or with the files that are left.
+std::string RowText(const UpdateItem& item, int leftOver, const DeletionRowTexts& texts)
+{
+    const std::string row = item.name + "_" + item.version + "_" + item.language;
+    if (leftOver == 0) {
+        return row + texts.deleted;
+    }
+    return FillPlaceholders(texts.filesLeft, {row, std::to_string(leftOver)});
+}
+
+} // namespace
 
 DeletionRun::DeletionRun(MessageTarget& target) : target_(target) {}
 
@@ -18,50 +32,34 @@ DeletionRun::~DeletionRun()
     StopAndWait();
 }
 
-int DeletionRun::Start(std::string vehiclesRoot, std::string rowDoneSuffix)
+int DeletionRun::Start(std::string vehiclesRoot, DeletionRowTexts texts)
 {
-    if (running_) {
+    if (worker_.IsRunning()) {
         return 0;
     }
-    if (worker_.joinable()) {
-        worker_.join(); // has posted its final report and is only returning
-    }
-    // A stop meant for the previous run (asked when it had already ended) is no reason to
-    // stop this one.
-    stop_.Reset();
-    running_ = true;
-    try {
-        worker_ =
-            std::thread([this, root = std::move(vehiclesRoot), suffix = std::move(rowDoneSuffix)] {
-                DeletionWorker(root, suffix);
-            });
-    } catch (const std::system_error&) {
-        running_ = false;
-        return 0;
-    }
-    return 1;
+    // Start clears a stop meant for the previous run (asked when it had already ended): it is
+    // no reason to stop this one.
+    const bool started = worker_.Start([this, root = std::move(vehiclesRoot),
+                                        texts = std::move(texts)] { DeletionWorker(root, texts); });
+    return started ? 1 : 0;
 }
 
 void DeletionRun::RequestStop()
 {
-    stop_.Signal();
+    worker_.RequestStop();
 }
 
 void DeletionRun::StopAndWait()
 {
-    if (worker_.joinable()) {
-        stop_.Signal();
-        worker_.join();
-    }
-    stop_.Reset();
+    worker_.Stop();
 }
 
-void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::string& rowDoneSuffix)
+void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const DeletionRowTexts& texts)
 {
-    target_.Post(WM_DELETE_STATUS, kDeleteStarted, 0);
+    worker_.Post(&target_, WM_DELETE_STATUS, kDeleteStarted, 0);
     try {
         for (;;) {
-            if (stop_.Wait() || queue_.IsEmpty()) {
+            if (worker_.StopRequested() || queue_.IsEmpty()) {
                 Finish(kDeleteFinished);
                 return;
             }
@@ -69,29 +67,28 @@ void DeletionRun::DeletionWorker(const std::string& vehiclesRoot, const std::str
             if (!queue_.Pop(item)) {
                 continue;
             }
-            if (!DeleteRow(vehiclesRoot, item)) {
+            const std::optional<int> leftOver = DeleteRow(vehiclesRoot, item);
+            if (!leftOver) {
                 Finish(kDeleteFailed);
                 return;
             }
-            target_.Post(
-                Message{WM_DELETE_STATUS, kDeleteRowDone, 0,
-                        item.name + "_" + item.version + "_" + item.language + rowDoneSuffix});
+            worker_.Post(&target_, Message{WM_DELETE_STATUS, kDeleteRowDone, *leftOver,
+                                           RowText(item, *leftOver, texts)});
         }
     } catch (const std::exception&) {
         Finish(kDeleteFailed);
     }
 }
 
-bool DeletionRun::DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item)
+std::optional<int> DeletionRun::DeleteRow(const std::string& vehiclesRoot, const UpdateItem& item)
 {
     return DeleteLanguageFiles(VersionFolder(vehiclesRoot, item.name, item.version), item.language);
 }
 
 void DeletionRun::Finish(std::int64_t report)
 {
-    stop_.Reset();
-    running_ = false;
-    target_.Post(WM_DELETE_STATUS, report, 0);
+    worker_.MarkFinished();
+    worker_.Post(&target_, WM_DELETE_STATUS, report, 0);
 }
 
 } // namespace korvex

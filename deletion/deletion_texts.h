@@ -9,5 +9,6 @@ inline constexpr std::uint32_t kConfirmId = 208;       // asks before the checke
 inline constexpr std::uint32_t kFailedId = 209;        // a version folder could not be read
 inline constexpr std::uint32_t kFinishedId = 210;      // the deletion has finished
 inline constexpr std::uint32_t kRowDoneSuffixId = 219; // follows the name of a deleted row
+inline constexpr std::uint32_t kFilesLeftId = 1133;    // a row's files that could not be deleted
 
 } // namespace korvex::deletion_text

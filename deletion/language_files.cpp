@@ -11,15 +11,16 @@ namespace korvex {
 
 namespace {
 
-// Removes one file of the card. A symbolic link is removed without touching its target's
-// attributes, so a link cannot make a file elsewhere writable.
-void RemoveFile(const std::string& path)
+// Removes one file of the card; false when it is still there. A symbolic link is removed
+// without touching its target's attributes, so a link cannot make a file elsewhere writable.
+bool RemoveFile(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
         platform::SetFileAttributes(path, platform::kAttrNormal);
     }
     std::filesystem::remove(path, error);
+    return !error;
 }
 
 } // namespace
@@ -42,18 +43,19 @@ bool IsDeletableLanguageFile(const platform::FolderEntry& entry, std::string_vie
            IsLanguageFile(entry.name, language);
 }
 
-bool DeleteLanguageFiles(const std::string& versionFolder, std::string_view language)
+std::optional<int> DeleteLanguageFiles(const std::string& versionFolder, std::string_view language)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(versionFolder, entries)) {
-        return false;
+        return std::nullopt;
     }
+    int leftOver = 0;
     for (const platform::FolderEntry& entry : entries) {
-        if (IsDeletableLanguageFile(entry, language)) {
-            RemoveFile(versionFolder + entry.name);
+        if (IsDeletableLanguageFile(entry, language) && !RemoveFile(versionFolder + entry.name)) {
+            ++leftOver;
         }
     }
-    return true;
+    return leftOver;
 }
 
 } // namespace korvex

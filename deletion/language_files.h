@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,9 @@ bool IsDeletableLanguageFile(const platform::FolderEntry& entry, std::string_vie
 
 // Deletes the language's files from a version folder (ending in '/'): only files, never those
 // whose names begin with "."; read-only files lose that attribute first. Files that cannot be
-// deleted are skipped. The folder itself and the version's other files stay. Returns false,
-// deleting nothing, when the folder cannot be listed.
-bool DeleteLanguageFiles(const std::string& versionFolder, std::string_view language);
+// deleted are skipped. The folder itself and the version's other files stay. Returns how many
+// of the language's files could not be deleted, or nothing, deleting nothing, when the folder
+// cannot be listed.
+std::optional<int> DeleteLanguageFiles(const std::string& versionFolder, std::string_view language);
 
 } // namespace korvex

@@ -1,7 +1,5 @@
 #include "local/local_install_worker.h"
 
-#include <chrono>
-
 #include "core/message_target.h"
 #include "core/messages.h"
 #include "card/card_layout.h"
@@ -10,11 +8,6 @@
 #include "platform/file_system.h"
 
 namespace korvex {
-namespace {
-
-constexpr auto kFullBarPause = std::chrono::milliseconds(1000);
-
-} // namespace
 
 std::uint64_t TotalSize(const LocalPackageList& packages)
 {
@@ -43,35 +36,32 @@ LocalInstallRefusal PrepareLocalInstall(const LocalPackageList& checked, const s
     return LocalInstallRefusal::None;
 }
 
-LocalInstallWorker::LocalInstallWorker(MessageTarget& target, TextSource texts)
-    : target_(target), texts_(std::move(texts))
+LocalInstallWorker::LocalInstallWorker(MessageTarget& target, TextSource texts,
+                                       std::chrono::milliseconds fullBarPause)
+    : target_(target), texts_(std::move(texts)), fullBarPause_(fullBarPause)
 {
 }
 
 LocalInstallWorker::~LocalInstallWorker()
 {
-    stop_.Signal();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    worker_.Stop();
 }
 
 bool LocalInstallWorker::Start(LocalInstallJob job)
 {
-    if (Busy()) {
+    if (busy_) {
         return false;
     }
     job_ = std::move(job);
     failures_.clear();
-    thread_ = std::thread([this] { Run(); });
-    return true;
+    busy_ = worker_.Start([this] { Run(); });
+    return busy_;
 }
 
 std::vector<InstallFailure> LocalInstallWorker::Finish()
 {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    worker_.Stop(); // the run has reported its end: this only joins its thread
+    busy_ = false;
     return std::move(failures_);
 }
 
@@ -79,28 +69,33 @@ void LocalInstallWorker::Run()
 {
     std::int64_t processed = 0;
     for (const LocalPackage& package : job_.packages) {
-        if (stop_.IsSignalled()) {
+        if (worker_.StopRequested()) {
             break;
         }
         const std::int64_t position = processed++;
-        target_.Post(
-            Message{WM_LOCAL_PACKAGE_STARTED, position, package.size, FileNameOf(package.path)});
+        worker_.Post(&target_, Message{WM_LOCAL_PACKAGE_STARTED, position, package.size,
+                                       FileNameOf(package.path)});
         auto fileCopied = [this, position](std::uint32_t size) {
-            target_.Post(WM_LOCAL_BYTES_COPIED, position, size);
+            worker_.Post(&target_, WM_LOCAL_BYTES_COPIED, position, size);
         };
         InstallResult result;
         InstallPackage(fileCopied,
                        {package.path, job_.productFolder, job_.serial, package.deviceSoftware},
                        &result);
+        std::string reason;
         if (!result.installed) {
-            failures_.push_back({FileNameOf(package.path), result.Reason(texts_)});
+            reason = result.Reason(texts_);
+            failures_.push_back({FileNameOf(package.path), reason});
         }
-        target_.Post(WM_LOCAL_PACKAGE_DONE, position, result.installed ? 1 : 0);
+        worker_.Post(&target_,
+                     Message{WM_LOCAL_PACKAGE_DONE, position, result.installed ? 1 : 0, reason});
     }
     if (processed > 0) {
-        stop_.Wait(kFullBarPause);
+        worker_.Pause(fullBarPause_);
     }
-    target_.Post(WM_LOCAL_INSTALL_DONE, processed, static_cast<std::int64_t>(failures_.size()));
+    const auto failed = static_cast<std::int64_t>(failures_.size());
+    worker_.MarkFinished();
+    worker_.Post(&target_, WM_LOCAL_INSTALL_DONE, processed, failed);
 }
 
 } // namespace korvex

@@ -1,7 +1,5 @@
 #include "local/local_update_view.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +15,7 @@
 #include "core/messages.h"
 #include "app/page_text.h"
 #include "app/qt_resources.h"
-#include "local/size_display.h"
+#include "local/local_update_texts.h"
 #include "widgets/button_st.h"
 
 namespace korvex {
@@ -28,14 +26,6 @@ constexpr std::uint32_t kSelectAllCaptionId = 132;
 constexpr std::uint32_t kBrowseCaptionId = 140;
 constexpr std::uint32_t kInstallImageId = 144;
 constexpr std::uint32_t kNoImageId = 0; // no bitmap has it: the browse button shows none
-constexpr std::uint32_t kNothingCheckedId = 154;
-constexpr std::uint32_t kFinishedId = 157;
-constexpr std::uint32_t kNoDeviceId = 170;
-constexpr std::uint32_t kNotEnoughSpaceId = 1130;
-constexpr std::uint32_t kScanningId = 1131;
-
-// The progress bar counts in thousandths of the package, so that any 32-bit size fits.
-constexpr int kBarSteps = 1000;
 
 // A text the page paints: its string id, rectangle (left, top, right, bottom) and layout.
 enum class Layout { Left, Wrapped, Right };
@@ -84,12 +74,14 @@ int AlignmentOf(Layout layout)
 } // namespace
 
 CLocalUpdateView::CLocalUpdateView(CMainFrame* frame)
-    : CParentView(frame), scanner_(Target()), installer_(Target(), LibraryText)
+    : CParentView(frame), session_(LibraryText), scanner_(Target()),
+      installer_(Target(), LibraryText)
 {
     setObjectName(QStringLiteral("page%1").arg(kPageId));
     CreateControls();
     FillDeviceSelector();
-    GlobalData().selectedSerial = selectedSerial_.toStdString();
+    GlobalData().selectedSerial = session_.SelectedSerial();
+    ShowState();
 }
 
 CLocalUpdateView::~CLocalUpdateView() = default;
@@ -125,7 +117,7 @@ void CLocalUpdateView::CreateControls()
     packageList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(packageList_, &QListWidget::itemChanged, this, &CLocalUpdateView::OnItemChanged);
     connect(packageList_, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* current) { OnItemChanged(current); });
+            &CLocalUpdateView::OnCurrentItemChanged);
 
     installButton_ =
         CreatePictureButton(font13, kInstallImageId, kInstallCaptionId, QRect(130, 432, 130, 40));
@@ -135,40 +127,27 @@ void CLocalUpdateView::CreateControls()
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setGeometry(100, 480, 580, 20);
-    progressBar_->setRange(0, 100);
-    progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
 }
 
-void CLocalUpdateView::FillDeviceSelector()
+bool CLocalUpdateView::FillDeviceSelector()
 {
-    const CardList& cards = GlobalData().cardList;
-    noDevice_ = cards.Count() == 0;
-    if (noDevice_) {
-        selectedSerial_.clear();
-        installButton_->hide();
-    } else {
-        for (const CardInfo& card : cards.Cards()) {
-            deviceSelector_->addItem(QString::fromStdString(card.serial));
-        }
-        // The selector's own search: the first entry that begins with the serial, case ignored.
-        int index = selectedSerial_.isEmpty()
-                        ? -1
-                        : deviceSelector_->findText(selectedSerial_, Qt::MatchStartsWith);
-        if (index < 0) {
-            index = 0;
-            selectedSerial_ = deviceSelector_->itemText(0);
-        }
-        deviceSelector_->setCurrentIndex(index);
-        installButton_->show();
+    const bool changed = session_.SettleCard(GlobalData().cardList);
+    deviceSelector_->clear();
+    for (const CardInfo& card : GlobalData().cardList.Cards()) {
+        deviceSelector_->addItem(QString::fromStdString(card.serial));
     }
-    RefreshPageMessage();
+    const QString serial = QString::fromStdString(session_.SelectedSerial());
+    deviceSelector_->setCurrentIndex(
+        deviceSelector_->findText(serial, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    return changed;
 }
 
 void CLocalUpdateView::Browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(Frame(), QStringLiteral("Open:"),
-                                                             folder_, QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        Frame(), QStringLiteral("Open:"), QString::fromStdString(session_.Folder()),
+        QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
         ChooseFolder(folder);
     }
@@ -176,35 +155,19 @@ void CLocalUpdateView::Browse()
 
 void CLocalUpdateView::ChooseFolder(const QString& folder)
 {
-    if (folder == folder_) {
+    if (!session_.ChooseFolder(folder.toStdString())) {
         return;
     }
-    folder_ = folder;
     folderBox_->setText(folder);
     ClearList();
-    packages_.clear();
     ScanPackageFolder(folder);
 }
 
 void CLocalUpdateView::ScanPackageFolder(const QString& folder)
 {
-    scanExamined_ = scanTotal_ = 0;
     scanner_.Start(folder.toStdString(), ScanSettingsForSystemLanguage());
-    RefreshPageMessage();
-}
-
-void CLocalUpdateView::OnScanProgress(std::int64_t examined, std::int64_t total)
-{
-    if (!scanner_.Scanning()) {
-        return; // a report of a scan whose result was taken or dropped
-    }
-    scanExamined_ = examined;
-    scanTotal_ = total;
-    if (!installer_.Busy()) {
-        progressBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(total, 1)));
-        progressBar_->setValue(static_cast<int>(examined));
-    }
-    RefreshPageMessage();
+    session_.ScanStarted();
+    ShowState();
 }
 
 void CLocalUpdateView::OnScanDone(std::int64_t number)
@@ -213,54 +176,46 @@ void CLocalUpdateView::OnScanDone(std::int64_t number)
     if (!packages) {
         return; // a scan that a newer one replaced
     }
-    packages_ = std::move(*packages);
-    if (!installer_.Busy()) {
-        ResetProgressBar();
-    }
-    RefreshPageMessage();
-    if (!packages_.empty()) {
-        FillPackageList();
-    } else {
-        selectAllBox_->setChecked(false);
-        UpdateSizeDisplay();
-    }
+    session_.ScanEnded(std::move(*packages));
+    FillPackageList();
 }
 
 void CLocalUpdateView::FillPackageList()
 {
-    // The items arrive checked; the totals are brought up to date once at the end, as if each
-    // check mark had been reported, and the info text is that of the last item.
+    ClearList();
     bulkUpdate_ = true;
-    for (std::size_t i = 0; i < packages_.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(packages_[i].title));
+    const LocalPackageList& packages = session_.Packages();
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(packages[i].title));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setData(Qt::UserRole, static_cast<qulonglong>(i));
-        item->setCheckState(Qt::Checked);
+        item->setCheckState(session_.IsChecked(i) ? Qt::Checked : Qt::Unchecked);
         packageList_->addItem(item);
     }
     bulkUpdate_ = false;
-    if (packageList_->count() > 0) {
-        OnItemChanged(packageList_->item(packageList_->count() - 1));
-    }
+    UpdateSizeDisplay();
 }
 
 void CLocalUpdateView::OnItemChanged(QListWidgetItem* item)
 {
-    infoText_.clear();
     if (item == nullptr || bulkUpdate_) {
         return;
     }
-    const auto index = item->data(Qt::UserRole).toULongLong();
-    if (index < packages_.size()) {
-        infoText_ = QString::fromStdString(packages_[index].infoText);
-    }
-    const int checked = CheckedCount();
-    selectAllBox_->setChecked(checked != 0 && checked == packageList_->count());
+    session_.SetChecked(static_cast<std::size_t>(packageList_->row(item)),
+                        item->checkState() == Qt::Checked);
     UpdateSizeDisplay();
+}
+
+void CLocalUpdateView::OnCurrentItemChanged(QListWidgetItem* item)
+{
+    if (item != nullptr && !bulkUpdate_) {
+        session_.ShowInfoOf(static_cast<std::size_t>(packageList_->row(item)));
+        update();
+    }
 }
 
 void CLocalUpdateView::OnSelectAll(bool checked)
 {
+    session_.CheckAll(checked);
     bulkUpdate_ = true;
     for (int i = 0; i < packageList_->count(); ++i) {
         QListWidgetItem* item = packageList_->item(i);
@@ -273,12 +228,8 @@ void CLocalUpdateView::OnSelectAll(bool checked)
 
 void CLocalUpdateView::OnDeviceChanged()
 {
-    selectedSerial_ = deviceSelector_->currentText();
-    std::string& globalSerial = GlobalData().selectedSerial;
-    if (selectedSerial_.toStdString() != globalSerial) {
-        globalSerial = selectedSerial_.toStdString();
-        ClearList();
-        FillPackageList();
+    if (session_.ChooseCard(deviceSelector_->currentText().toStdString())) {
+        SelectedSerialChanged();
     }
     UpdateSizeDisplay();
 }
@@ -286,52 +237,36 @@ void CLocalUpdateView::OnDeviceChanged()
 void CLocalUpdateView::OnCardsChanged()
 {
     installButton_->setEnabled(false);
-    deviceSelector_->clear();
-    FillDeviceSelector();
-    std::string& globalSerial = GlobalData().selectedSerial;
-    if (selectedSerial_.toStdString() != globalSerial) {
-        globalSerial = selectedSerial_.toStdString();
-        ClearList();
-        selectAllBox_->setChecked(false);
-        FillPackageList();
+    if (FillDeviceSelector()) {
+        SelectedSerialChanged();
     }
-    // A running install keeps the button disabled until it has ended.
-    installButton_->setEnabled(!installer_.Busy());
     UpdateSizeDisplay();
+}
+
+void CLocalUpdateView::SelectedSerialChanged()
+{
+    GlobalData().selectedSerial = session_.SelectedSerial();
+    FillPackageList();
 }
 
 void CLocalUpdateView::UpdateSizeDisplay()
 {
-    const std::string& serial = GlobalData().selectedSerial;
-    const std::string drive =
-        serial.empty() ? std::string() : GlobalData().cardList.DriveForSerial(serial);
-    const SizeDisplay display = DescribeSizes(TotalSize(CheckedPackages()), drive);
+    const SizeDisplay display = session_.Sizes(GlobalData().cardList);
     selectedTotalText_ = QString::fromStdString(display.selectedText);
+    remainingText_ = QString::fromStdString(display.remainingText);
     notEnoughSpace_ = display.notEnoughSpace;
-    remainingText_ = notEnoughSpace_ ? ResourceString(kNotEnoughSpaceId)
-                                     : QString::fromStdString(display.remainingText);
-    update();
+    ShowState();
 }
 
 void CLocalUpdateView::StartInstalling()
 {
     LocalInstallJob job;
-    switch (PrepareLocalInstall(CheckedPackages(), GlobalData().selectedSerial,
-                                GlobalData().cardList, job)) {
-    case LocalInstallRefusal::NoDevice:
-        ShowError(kNoDeviceId);
-        return;
-    case LocalInstallRefusal::NothingChecked:
-        ShowError(kNothingCheckedId);
-        return;
-    case LocalInstallRefusal::NotEnoughSpace:
-        ShowError(kNotEnoughSpaceId);
-        return;
-    case LocalInstallRefusal::None:
-        break;
-    }
-    if (installer_.Start(std::move(job))) {
-        SetButtonsEnabled(false);
+    const LocalInstallRefusal refusal = session_.PrepareInstall(GlobalData().cardList, job);
+    if (refusal == LocalInstallRefusal::None && installer_.Start(std::move(job))) {
+        session_.InstallStarted();
+        ShowState();
+    } else if (const std::uint32_t id = RefusalTextId(refusal); id != 0) {
+        ShowError(id);
     }
 }
 
@@ -340,94 +275,61 @@ void CLocalUpdateView::OnMessage(const Message& message)
     switch (message.id) {
     case WM_CARD_CHANGED:
         OnCardsChanged();
-        break;
+        return;
     case WM_LOCAL_SCAN_PROGRESS:
-        OnScanProgress(message.wParam, message.lParam);
+        session_.OnScanProgress(message.wParam, message.lParam);
         break;
     case WM_LOCAL_SCAN_DONE:
         OnScanDone(message.wParam);
-        break;
+        return;
     case WM_LOCAL_PACKAGE_STARTED:
-        OnPackageStarted(message);
+        session_.OnPackageStarted(message.text, static_cast<std::uint64_t>(message.lParam));
         break;
     case WM_LOCAL_BYTES_COPIED:
-        OnBytesCopied(message.lParam);
+        session_.OnBytesCopied(static_cast<std::uint64_t>(message.lParam));
         break;
     case WM_LOCAL_PACKAGE_DONE:
-        progressBar_->setValue(kBarSteps);
+        session_.OnPackageDone();
         break;
     case WM_LOCAL_INSTALL_DONE:
         OnInstallDone(message.wParam);
-        break;
+        return;
     default:
-        break;
+        return;
     }
-}
-
-void CLocalUpdateView::OnPackageStarted(const Message& message)
-{
-    currentPackageText_ = QString::fromStdString(message.text);
-    packageSize_ = static_cast<std::uint64_t>(message.lParam);
-    packageCopied_ = 0;
-    progressBar_->setRange(0, kBarSteps);
-    progressBar_->setValue(0);
-    update();
-}
-
-void CLocalUpdateView::OnBytesCopied(std::int64_t bytes)
-{
-    packageCopied_ += static_cast<std::uint64_t>(bytes);
-    const std::uint64_t done = std::min(packageCopied_, packageSize_);
-    progressBar_->setValue(packageSize_ == 0 ? kBarSteps
-                                             : static_cast<int>(done * kBarSteps / packageSize_));
+    ShowState();
 }
 
 void CLocalUpdateView::OnInstallDone(std::int64_t processed)
 {
-    const std::vector<InstallFailure> failures = installer_.Finish();
-    currentPackageText_.clear();
-    ResetProgressBar();
-    SetButtonsEnabled(true);
-    update();
-    if (processed > 0) {
-        ShowFinalMessage(failures);
+    const LocalRunEnd end = session_.OnInstallDone(processed, installer_.Finish());
+    ShowState();
+    if (end.showMessage) {
+        ShowFinalMessage(end);
     }
 }
 
-void CLocalUpdateView::ShowFinalMessage(const std::vector<InstallFailure>& failures)
+void CLocalUpdateView::ShowFinalMessage(const LocalRunEnd& end)
 {
     const QMessageBox::Icon icon =
-        failures.empty() ? QMessageBox::Information : QMessageBox::Warning;
-    QMessageBox box(icon, QApplication::applicationDisplayName(), RunEndText(kFinishedId, failures),
-                    QMessageBox::Ok, this);
+        end.failures.empty() ? QMessageBox::Information : QMessageBox::Warning;
+    QMessageBox box(icon, QApplication::applicationDisplayName(),
+                    RunEndText(local_update_text::kFinishedId, end.failures), QMessageBox::Ok,
+                    this);
     box.exec();
 }
 
-void CLocalUpdateView::RefreshPageMessage()
+void CLocalUpdateView::ShowState()
 {
-    if (scanner_.Scanning()) {
-        pageMessage = ResourceString(kScanningId);
-        if (scanTotal_ > 0) {
-            pageMessage += QStringLiteral(" %1/%2").arg(scanExamined_).arg(scanTotal_);
-        }
-    } else if (noDevice_) {
-        pageMessage = ResourceString(kNoDeviceId);
-    } else {
-        pageMessage.clear();
-    }
+    selectAllBox_->setChecked(session_.AllChecked());
+    installButton_->setVisible(session_.HaveDevice());
+    installButton_->setEnabled(!session_.Installing());
+    closeButton->setEnabled(!session_.Installing());
+    const ProgressBarState bar = session_.Bar();
+    progressBar_->setRange(0, bar.maximum);
+    progressBar_->setValue(bar.value);
+    pageMessage = QString::fromStdString(session_.PageMessage());
     update();
-}
-
-void CLocalUpdateView::ResetProgressBar()
-{
-    progressBar_->setRange(0, kBarSteps);
-    progressBar_->setValue(0);
-}
-
-void CLocalUpdateView::SetButtonsEnabled(bool enabled)
-{
-    closeButton->setEnabled(enabled);
-    installButton_->setEnabled(enabled);
 }
 
 void CLocalUpdateView::ClearList()
@@ -435,28 +337,6 @@ void CLocalUpdateView::ClearList()
     bulkUpdate_ = true;
     packageList_->clear();
     bulkUpdate_ = false;
-}
-
-LocalPackageList CLocalUpdateView::CheckedPackages() const
-{
-    LocalPackageList checked;
-    for (int i = 0; i < packageList_->count(); ++i) {
-        const QListWidgetItem* item = packageList_->item(i);
-        const auto index = item->data(Qt::UserRole).toULongLong();
-        if (item->checkState() == Qt::Checked && index < packages_.size()) {
-            checked.push_back(packages_[index]);
-        }
-    }
-    return checked;
-}
-
-int CLocalUpdateView::CheckedCount() const
-{
-    int count = 0;
-    for (int i = 0; i < packageList_->count(); ++i) {
-        count += packageList_->item(i)->checkState() == Qt::Checked ? 1 : 0;
-    }
-    return count;
 }
 
 void CLocalUpdateView::OnDraw(QPainter& painter)
@@ -474,17 +354,17 @@ void CLocalUpdateView::OnDraw(QPainter& painter)
     const int valueFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
     // The values may run on to the right up to the column of the list: a total of 100 MB or
     // more does not fit in the 60 pixels beside its label.
-    painter.drawText(TextRect(180, 127, 320, 143), valueFlags, infoText_);
+    painter.drawText(TextRect(180, 127, 320, 143), valueFlags, InfoText());
     painter.drawText(TextRect(180, 147, 320, 163), valueFlags, selectedTotalText_);
     painter.setPen(notEnoughSpace_ ? QColor(Qt::red) : QColor(Qt::black));
     painter.drawText(TextRect(180, 167, 320, 183), valueFlags, remainingText_);
 
-    // The status line on the dark band at the bottom: the page message wins over the name of
-    // the package being installed, so that the two never overlap.
-    painter.setFont(pageMessage.isEmpty() ? font13 : font14);
+    // The status line on the dark band at the bottom: one text, so that the page message and
+    // the name of the package being installed never overlap.
+    const StatusLine status = session_.Status();
+    painter.setFont(status.pageMessage ? font14 : font13);
     painter.setPen(Qt::white);
-    DrawCentredLine(painter, TextRect(50, 500, 750, 520),
-                    pageMessage.isEmpty() ? currentPackageText_ : pageMessage);
+    DrawCentredLine(painter, TextRect(50, 500, 750, 520), QString::fromStdString(status.text));
     painter.setFont(previous);
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/parent_view.h"
 #include "local/local_install_worker.h"
-#include "local/local_package.h"
+#include "local/local_update_session.h"
 #include "local/package_scan_worker.h"
 
 #include <QString>
@@ -23,8 +23,9 @@ class CButtonST;
 // The page that installs packages lying in a folder on the PC onto the chosen device's card.
 // The user picks a folder; a worker scans it for packages while the page stays responsive;
 // the list shows their titles with check boxes; the install button installs the checked ones
-// on a second worker. The page draws, forwards the user's actions to the engine and shows
-// what the workers post; it never waits for them.
+// on a second worker. The page only draws: it forwards the user's actions and the workers'
+// reports to its LocalUpdateSession, which decides, and shows what the session reports; it
+// never waits for the workers.
 class CLocalUpdateView : public CParentView {
     Q_OBJECT
 
@@ -39,24 +40,24 @@ public:
     // worker); the same folder again changes nothing.
     void ChooseFolder(const QString& folder);
 
-    // Refills the device selector from the card list and settles the selected serial; without
-    // a card the page says so and hides the install button.
-    void FillDeviceSelector();
+    // Refills the device selector from the card list and lets the session settle the selected
+    // serial; true when the serial changed.
+    bool FillDeviceSelector();
     // Starts the scan of the folder; the list is filled when the worker is done.
     void ScanPackageFolder(const QString& folder);
-    // Lists the found packages, every one checked.
+    // Lists the found packages with the session's check marks.
     void FillPackageList();
     // Recomputes the selected total and the space left, and repaints.
     void UpdateSizeDisplay();
 
     // The values the page paints beside its labels.
-    const QString& InfoText() const { return infoText_; }
+    QString InfoText() const { return QString::fromStdString(session_.InfoText()); }
     const QString& SelectedTotalText() const { return selectedTotalText_; }
     const QString& RemainingText() const { return remainingText_; }
-    const QString& CurrentPackageText() const { return currentPackageText_; }
-    const LocalPackageList& Packages() const { return packages_; }
-    bool Installing() const { return installer_.Busy(); }
-    bool Scanning() const { return scanner_.Scanning(); }
+    QString CurrentPackageText() const { return QString::fromStdString(session_.CurrentPackage()); }
+    const LocalPackageList& Packages() const { return session_.Packages(); }
+    bool Installing() const { return session_.Installing(); }
+    bool Scanning() const { return session_.Scanning(); }
 
 protected:
     void OnMessage(const Message& message) override;
@@ -66,22 +67,19 @@ private:
     void CreateControls();
     void Browse();
     void OnItemChanged(QListWidgetItem* item);
+    void OnCurrentItemChanged(QListWidgetItem* item);
     void OnSelectAll(bool checked);
     void OnDeviceChanged();
     void OnCardsChanged();
     void StartInstalling();
-    void OnScanProgress(std::int64_t examined, std::int64_t total);
     void OnScanDone(std::int64_t number);
-    void OnPackageStarted(const Message& message);
-    void OnBytesCopied(std::int64_t bytes);
     void OnInstallDone(std::int64_t processed);
-    void ShowFinalMessage(const std::vector<InstallFailure>& failures);
-    void RefreshPageMessage();
-    void ResetProgressBar();
-    void SetButtonsEnabled(bool enabled);
+    void ShowFinalMessage(const LocalRunEnd& end);
+    void SelectedSerialChanged();
+    // Shows the session's state: the select-all box, the buttons, the bar and the page
+    // message; repaints.
+    void ShowState();
     void ClearList();
-    LocalPackageList CheckedPackages() const;
-    int CheckedCount() const;
 
     CButtonST* browseButton_ = nullptr;
     QLineEdit* folderBox_ = nullptr;
@@ -91,23 +89,14 @@ private:
     CButtonST* installButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
 
-    QString folder_;
-    QString infoText_;
     QString selectedTotalText_ = QStringLiteral("0 KB");
     QString remainingText_ = QStringLiteral("---");
     bool notEnoughSpace_ = false;
-    bool bulkUpdate_ = false;
-    QString selectedSerial_;
-    QString currentPackageText_;
-    bool noDevice_ = false;
+    bool bulkUpdate_ = false; // the page itself rewrites the list's items
 
-    LocalPackageList packages_; // the list's items refer to these by position
+    LocalUpdateSession session_; // the list's item i shows the session's package i
     PackageScanWorker scanner_;
-    std::int64_t scanExamined_ = 0;
-    std::int64_t scanTotal_ = 0;
     LocalInstallWorker installer_;
-    std::uint64_t packageSize_ = 0;   // size of the package being installed
-    std::uint64_t packageCopied_ = 0; // bytes of it copied so far
 };
 
 } // namespace korvex

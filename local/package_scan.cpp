@@ -1,11 +1,13 @@
 #include "local/package_scan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "card/region_code_table.h"
 #include "local/package_contents.h"
 #include "platform/folder_tree.h"
+#include "platform/stop_event.h"
 #include "package/package_header.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -88,6 +90,19 @@ std::vector<std::string> ListZipFiles(const std::string& folder)
     return paths;
 }
 
+std::vector<std::string> LeftOutCandidates(const std::string& folder, const LocalPackageList& found)
+{
+    std::vector<std::string> leftOut;
+    for (std::string& path : ListZipFiles(folder)) {
+        const bool isFound = std::any_of(found.begin(), found.end(),
+                                         [&](const LocalPackage& p) { return p.path == path; });
+        if (!isFound) {
+            leftOut.push_back(std::move(path));
+        }
+    }
+    return leftOut;
+}
+
 std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSettings& settings,
                                         const std::string& workFolder)
 {
@@ -111,7 +126,7 @@ std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSetti
 }
 
 LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings& settings,
-                                   const ScanProgress& progress, const std::atomic<bool>* stop)
+                                   const ScanProgress& progress, const platform::StopEvent* stop)
 {
     const std::vector<std::string> candidates = ListZipFiles(folder);
     const std::string workFolder = MakeWorkFolder();
@@ -120,7 +135,7 @@ LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings
         progress(0, candidates.size());
     }
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (stop != nullptr && stop->load()) {
+        if (stop != nullptr && stop->IsSignalled()) {
             break;
         }
         if (auto package = ScanPackage(candidates[i], settings, workFolder)) {

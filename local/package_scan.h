@@ -2,7 +2,6 @@
 
 #include "local/local_package.h"
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -10,6 +9,10 @@
 #include <vector>
 
 namespace korvex {
+
+namespace platform {
+class StopEvent;
+}
 
 // What a scan needs to know about the user's language.
 struct ScanSettings {
@@ -36,15 +39,20 @@ std::vector<std::string> ListZipFiles(const std::string& folder);
 std::optional<LocalPackage> ScanPackage(const std::string& path, const ScanSettings& settings,
                                         const std::string& workFolder);
 
+// The candidates of the folder that are not among the found packages (files that a scan left
+// out because they are no packages), in the order ListZipFiles gives them.
+std::vector<std::string> LeftOutCandidates(const std::string& folder,
+                                           const LocalPackageList& found);
+
 // Reports how many candidates have been examined of how many.
 using ScanProgress = std::function<void(std::size_t examined, std::size_t total)>;
 
 // Examines every candidate of the folder and returns the packages sorted by title. The
 // language files are extracted into a private temporary folder that is removed at the end;
 // without one, titles fall back to file names. Stops early, returning what it has, once `stop`
-// is set. `progress` (when given) is called before the first and after each candidate.
+// is signalled. `progress` (when given) is called before the first and after each candidate.
 LocalPackageList ScanPackageFolder(const std::string& folder, const ScanSettings& settings,
                                    const ScanProgress& progress = {},
-                                   const std::atomic<bool>* stop = nullptr);
+                                   const platform::StopEvent* stop = nullptr);
 
 } // namespace korvex

@@ -9,42 +9,40 @@ PackageScanWorker::PackageScanWorker(MessageTarget& target) : target_(target) {}
 
 PackageScanWorker::~PackageScanWorker()
 {
-    StopAndWait();
-}
-
-void PackageScanWorker::StopAndWait()
-{
-    stop_ = true;
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    stop_ = false;
+    worker_.Stop();
 }
 
 std::int64_t PackageScanWorker::Start(const std::string& folder, const ScanSettings& settings)
 {
-    StopAndWait();
+    worker_.Stop();
     result_.reset();
     const std::int64_t number = ++number_;
-    thread_ = std::thread([this, folder, settings, number] {
-        auto progress = [this](std::size_t examined, std::size_t total) {
-            target_.Post(WM_LOCAL_SCAN_PROGRESS, static_cast<std::int64_t>(examined),
-                         static_cast<std::int64_t>(total));
-        };
-        LocalPackageList packages = ScanPackageFolder(folder, settings, progress, &stop_);
-        const auto found = static_cast<std::int64_t>(packages.size());
-        result_ = std::move(packages);
-        target_.Post(WM_LOCAL_SCAN_DONE, number, found);
-    });
+    scanning_ = worker_.Start([this, folder, settings, number] { Scan(folder, settings, number); });
     return number;
+}
+
+void PackageScanWorker::Scan(const std::string& folder, const ScanSettings& settings,
+                             std::int64_t number)
+{
+    auto progress = [this](std::size_t examined, std::size_t total) {
+        worker_.Post(&target_, WM_LOCAL_SCAN_PROGRESS, static_cast<std::int64_t>(examined),
+                     static_cast<std::int64_t>(total));
+    };
+    LocalPackageList packages =
+        ScanPackageFolder(folder, settings, progress, &worker_.StopRequest());
+    const auto found = static_cast<std::int64_t>(packages.size());
+    result_ = std::move(packages);
+    worker_.MarkFinished();
+    worker_.Post(&target_, WM_LOCAL_SCAN_DONE, number, found);
 }
 
 std::optional<LocalPackageList> PackageScanWorker::TakeResult(std::int64_t number)
 {
-    if (number != number_ || !Scanning()) {
+    if (number != number_ || !scanning_) {
         return std::nullopt;
     }
-    thread_.join(); // it has posted its last message, so this returns at once
+    worker_.Stop(); // it has posted its last message, so this only joins its thread
+    scanning_ = false;
     std::optional<LocalPackageList> result = std::move(result_);
     result_.reset();
     return result;

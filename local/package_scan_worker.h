@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/worker_thread.h"
 #include "local/package_scan.h"
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace korvex {
 
@@ -16,9 +15,9 @@ class MessageTarget;
 // reports through the target: WM_LOCAL_SCAN_PROGRESS (wParam packages examined, lParam
 // packages to examine) before the first and after each package, then WM_LOCAL_SCAN_DONE
 // (wParam the scan's number, lParam packages found). The found packages wait in the worker
-// until the page takes them. Start, TakeResult and the destructor belong to one thread (the
-// page's). The result passes from the thread to the page only after the thread has been
-// joined, so it needs no lock.
+// until the page takes them; a scan that a newer one stopped reports nothing more. Start,
+// TakeResult and the destructor belong to one thread (the page's). The result passes from the
+// thread to the page only after the thread has been joined, so it needs no lock.
 class PackageScanWorker {
 public:
     explicit PackageScanWorker(MessageTarget& target);
@@ -36,14 +35,14 @@ public:
 
     // True from Start until the result is taken: the thread is joined only then (or when a
     // new scan starts or the worker is destroyed).
-    bool Scanning() const { return thread_.joinable(); }
+    bool Scanning() const { return scanning_; }
 
 private:
-    void StopAndWait();
+    void Scan(const std::string& folder, const ScanSettings& settings, std::int64_t number);
 
     MessageTarget& target_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    WorkerThread worker_;
+    bool scanning_ = false;
     std::int64_t number_ = 0;
     std::optional<LocalPackageList> result_; // written by the thread, read after joining it
 };

@@ -183,6 +183,28 @@ TEST_F(CliTest, LocalUpdateInstallsThePackagesOfAFolderAndSkipsOtherZips)
     EXPECT_TRUE(fs::exists(product + "/Vehicles/Dunmore/V1.20/cfg_en.ini"));
 }
 
+TEST_F(CliTest, LocalUpdateRefusesPackagesThatDoNotFitTheCardAsThePageDoes)
+{
+    SmallVolume volume(dir / "small-card", "1m");
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "needs the right to mount a small volume";
+    }
+    const std::string smallProduct = dir / "small-card/Brindlemar";
+    WriteFile(smallProduct + "/cfg.ini", "[VERSION]\r\nSW=V01.00\r\nSN=KXSMALL00001\r\n");
+    const std::string local = dir / "local";
+    const std::string tree = dir / "trees/big";
+    WriteVehicle(tree, "Bigmake", "V1.00", {"EN"});
+    WriteFile(tree + "/Vehicles/Bigmake/V1.00/maps.bin", std::string(3 << 20, '\0'));
+    fs::create_directories(local);
+    MakePackage(tree, local + "/Bigmake_V1.00_EN.Zip", "EN", "[VER_INFO]\r\ntitle=Big\r\n");
+
+    const CommandResult result = Cli({"--card", dir / "small-card", "install-local", local,
+                                      "--serial", "KXSMALL00001", "--yes"});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("Not enough space"));
+    EXPECT_FALSE(fs::exists(smallProduct + "/Vehicles"));
+}
+
 TEST_F(CliTest, DeletionRemovesOneLanguageOnlyWithConsent)
 {
     WriteVehicle(product, "Arvena", "V10.02", {"EN", "DE"});

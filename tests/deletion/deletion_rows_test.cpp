@@ -35,6 +35,26 @@ TEST(DeletionRowsTest, OneRowPerMakeVersionAndLanguageInInventoryOrder)
     EXPECT_EQ(DeletionRowsFor(makes), expected);
 }
 
+TEST(DeletionRowsTest, RowIsFoundByMakeInAnyCaseAndExactVersionAndLanguage)
+{
+    const std::vector<DeletionRow> rows = {{"alpha", "V10.20", "EN"}, {"alpha", "V10.02", "CN"}};
+    struct Case {
+        const char* make;
+        const char* version;
+        const char* language;
+        std::optional<DeletionRow> row;
+    };
+    const Case cases[] = {
+        {"ALPHA", "V10.20", "EN", rows[0]},      {"alpha", "V10.02", "CN", rows[1]},
+        {"alpha", "v10.20", "EN", std::nullopt}, {"alpha", "V10.20", "en", std::nullopt},
+        {"alpha", "V10.02", "EN", std::nullopt}, {"beta", "V10.20", "EN", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.make) + " " + c.version + " " + c.language);
+        EXPECT_EQ(FindDeletionRow(rows, c.make, c.version, c.language), c.row);
+    }
+}
+
 TEST(DeletionRowsTest, QueuesCheckedRowsExceptDisplaySoftwareAndRowsWithoutVersion)
 {
     ItemQueue queue;

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/recording_target.h"
+#include "package_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace korvex {
@@ -107,7 +108,7 @@ TEST_F(DeletionRunTest, DeletesEveryQueuedRowAndReportsEachWithItsText)
     Queue("beta", "V1.0");
     target_.Open();
 
-    ASSERT_EQ(run_.Start(root_, kSuffix), 1);
+    ASSERT_EQ(run_.Start(root_, {kSuffix}), 1);
     ASSERT_TRUE(target_.WaitUntil(Ended, kTimeout));
 
     EXPECT_EQ(target_.Messages(),
@@ -127,7 +128,7 @@ TEST_F(DeletionRunTest, StopFinishesTheRowInHandAndLeavesTheRestQueued)
         AddVersion("alpha", version);
         Queue("alpha", version);
     }
-    ASSERT_EQ(run_.Start(root_, kSuffix), 1);
+    ASSERT_EQ(run_.Start(root_, {kSuffix}), 1);
     ASSERT_TRUE(target_.WaitUntil(RowReported, kTimeout));
 
     run_.RequestStop();
@@ -149,14 +150,14 @@ TEST_F(DeletionRunTest, NewRunIsRefusedWhileAStoppedWorkerFinishesItsRow)
     AddVersion("alpha", "V1");
     AddVersion("beta", "V1");
     Queue("alpha", "V1");
-    ASSERT_EQ(run_.Start(root_, kSuffix), 1);
+    ASSERT_EQ(run_.Start(root_, {kSuffix}), 1);
     ASSERT_TRUE(target_.WaitUntil(RowReported, kTimeout));
     run_.RequestStop();
 
     // The worker is still at work: a second start must neither run nor touch its queue.
     Queue("beta", "V1");
     EXPECT_TRUE(run_.IsRunning());
-    EXPECT_EQ(run_.Start(temp_ / "elsewhere/", kSuffix), 0);
+    EXPECT_EQ(run_.Start(temp_ / "elsewhere/", {kSuffix}), 0);
 
     target_.Open();
     ASSERT_TRUE(target_.WaitUntil(Ended, kTimeout));
@@ -165,7 +166,7 @@ TEST_F(DeletionRunTest, NewRunIsRefusedWhileAStoppedWorkerFinishesItsRow)
     // Once it has ended, the rows queued meanwhile run, although a stop was requested before.
     target_.Take();
     run_.RequestStop();
-    ASSERT_EQ(run_.Start(root_, kSuffix), 1);
+    ASSERT_EQ(run_.Start(root_, {kSuffix}), 1);
     ASSERT_TRUE(target_.WaitUntil(Ended, kTimeout));
     EXPECT_EQ(
         target_.Messages(),
@@ -181,7 +182,7 @@ TEST_F(DeletionRunTest, FolderThatCannotBeListedEndsTheRunAndLeavesTheRestQueued
     Queue("alpha", "V1");
     target_.Open();
 
-    ASSERT_EQ(run_.Start(root_, kSuffix), 1);
+    ASSERT_EQ(run_.Start(root_, {kSuffix}), 1);
     ASSERT_TRUE(target_.WaitUntil(Ended, kTimeout));
 
     EXPECT_EQ(target_.Messages(),
@@ -192,13 +193,34 @@ TEST_F(DeletionRunTest, FolderThatCannotBeListedEndsTheRunAndLeavesTheRestQueued
     EXPECT_EQ(left.version, "V1");
 }
 
+TEST_F(DeletionRunTest, RowWhoseFilesCannotBeDeletedIsNotSaidToBeDeleted)
+{
+    test::SmallVolume volume(temp_ / "card", "1m");
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "needs the right to mount a small volume";
+    }
+    AddVersion("alpha", "V1");
+    ASSERT_TRUE(volume.MakeReadOnly());
+    Queue("alpha", "V1");
+    target_.Open();
+
+    ASSERT_EQ(run_.Start(root_, {kSuffix, "%1 kept %2"}), 1);
+    ASSERT_TRUE(target_.WaitUntil(Ended, kTimeout));
+
+    EXPECT_EQ(target_.Messages(), (std::vector<Message>{Report(kDeleteStarted),
+                                                        Message{WM_DELETE_STATUS, kDeleteRowDone, 1,
+                                                                "alpha_V1_EN kept 1"},
+                                                        Report(kDeleteFinished)}));
+    EXPECT_TRUE(HasEnglish("alpha", "V1"));
+}
+
 TEST_F(DeletionRunTest, StopAndWaitReturnsOnceTheWorkerHasEnded)
 {
     AddVersion("alpha", "V1");
     AddVersion("alpha", "V2");
     Queue("alpha", "V1");
     Queue("alpha", "V2");
-    ASSERT_EQ(run_.Start(root_, kSuffix), 1);
+    ASSERT_EQ(run_.Start(root_, {kSuffix}), 1);
     ASSERT_TRUE(target_.WaitUntil(RowReported, kTimeout));
 
     std::thread opener([this] {

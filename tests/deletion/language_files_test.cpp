@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "package_fixtures.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 
@@ -56,7 +57,7 @@ TEST(LanguageFilesTest, DeletesOnlyTheLanguagesFilesOfTheFolder)
     WriteFile(folder + "help_en.dat", "read-only");
     ASSERT_TRUE(platform::SetFileAttributes(folder + "help_en.dat", platform::kAttrReadOnly));
 
-    EXPECT_TRUE(DeleteLanguageFiles(folder, "EN"));
+    EXPECT_EQ(DeleteLanguageFiles(folder, "EN"), 0);
 
     EXPECT_EQ(Names(folder), (std::set<std::string>{"EN.DAT", "cfg_cn.ini", "CN.DAT", "diag.bin",
                                                     "ICON.BMP", ".hidden_en.ini", "maps_en.dat"}));
@@ -84,6 +85,23 @@ TEST(LanguageFilesTest, FolderThatCannotBeListedDeletesNothing)
 {
     TempDir temp;
     EXPECT_FALSE(DeleteLanguageFiles(temp / "missing/", "EN"));
+}
+
+TEST(LanguageFilesTest, FilesThatCannotBeDeletedAreCountedAndNotSaidToBeGone)
+{
+    TempDir temp;
+    test::SmallVolume volume(temp / "card", "1m");
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "needs the right to mount a small volume";
+    }
+    const std::string folder = temp / "card/alpha/V1/";
+    for (const char* name : {"cfg_en.ini", "ROADEN.DAT", "diag.bin"}) {
+        WriteFile(folder + name, "x");
+    }
+    ASSERT_TRUE(volume.MakeReadOnly());
+
+    EXPECT_EQ(DeleteLanguageFiles(folder, "EN"), 2);
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"cfg_en.ini", "ROADEN.DAT", "diag.bin"}));
 }
 
 } // namespace

@@ -123,7 +123,8 @@ TEST_F(LocalInstallTest, FailedPackageIsReportedWithItsReasonAndCounted)
             done.push_back(message);
         }
     }
-    EXPECT_EQ(done, (std::vector<Message>{{WM_LOCAL_PACKAGE_DONE, 0, 0, {}},
+    const std::string reason = "The package is not a readable zip archive.";
+    EXPECT_EQ(done, (std::vector<Message>{{WM_LOCAL_PACKAGE_DONE, 0, 0, reason},
                                           {WM_LOCAL_PACKAGE_DONE, 1, 1, {}},
                                           {WM_LOCAL_INSTALL_DONE, 2, 1, {}}}));
 }

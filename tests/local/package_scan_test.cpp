@@ -2,6 +2,7 @@
 
 #include "local_fixtures.h"
 #include "platform/folder_tree.h"
+#include "platform/stop_event.h"
 #include "support/random_bytes.h"
 #include "support/temp_dir.h"
 #include "zip/unzip_to_folder.h"
@@ -214,13 +215,15 @@ TEST_F(PackageScanTest, LeavesNothingInTheTemporaryFolderAndStopsWhenAsked)
     Package("2.zip", {{"cfg_en.ini", LanguageFile("title=Two")}});
     Package("3.zip", {{"cfg_en.ini", LanguageFile("title=Three")}});
 
-    std::atomic<bool> stop{false};
+    platform::StopEvent stop(platform::StopEvent::Mode::ManualReset);
     std::vector<std::pair<std::size_t, std::size_t>> reports;
     const LocalPackageList found = ScanPackageFolder(
         packages, kChinese,
         [&](std::size_t examined, std::size_t total) {
             reports.emplace_back(examined, total);
-            stop = examined == 1;
+            if (examined == 1) {
+                stop.Signal();
+            }
         },
         &stop);
     ASSERT_EQ(found.size(), 1u);
