@@ -171,13 +171,19 @@ protected:
         ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_DONE, kWaitLimit));
     }
 
-    // Runs an update as the page does: queues the items, starts both workers, lets the install
-    // worker finish once the downloads are done, and waits for its end.
-    void RunUpdate(UpdateClient& client, const std::vector<UpdateItem>& items)
+    // Queues the items and starts both workers on them, as the update button does.
+    void StartRun(UpdateClient& client, const std::vector<UpdateItem>& items)
     {
         QueueChosen(client, items);
         ASSERT_TRUE(client.StartDownloadWorker(&page_));
         ASSERT_TRUE(client.StartInstallWorker());
+    }
+
+    // Runs an update as the page does: queues the items, starts both workers, lets the install
+    // worker finish once the downloads are done, and waits for its end.
+    void RunUpdate(UpdateClient& client, const std::vector<UpdateItem>& items)
+    {
+        StartRun(client, items);
         ASSERT_TRUE(page_.WaitFor(WM_DOWNLOAD_DONE, kWaitLimit));
         client.FinishInstalls();
         ASSERT_TRUE(page_.WaitFor(WM_INSTALL_DONE, kWaitLimit));
@@ -641,9 +647,7 @@ TEST_F(UpdateClientTest, StopDownloadsLetsTheInstallWorkerFinishWhatItHas)
     UpdateClient client(Settings({}, 60s));
     SignIn(client);
     page_.Take();
-    QueueChosen(client, {Item("A", "1", "EN"), Item("B", "1", "EN")});
-    ASSERT_TRUE(client.StartDownloadWorker(&page_));
-    ASSERT_TRUE(client.StartInstallWorker());
+    StartRun(client, {Item("A", "1", "EN"), Item("B", "1", "EN")});
     ASSERT_TRUE(page_.WaitUntil(
         [](const auto& messages) {
             return std::count_if(messages.begin(), messages.end(),
@@ -674,9 +678,7 @@ TEST_F(UpdateClientTest, ACardChangeEndsTheRunSoThatNothingOfItReachesTheNextCar
     UpdateClient client(Settings());
     SignIn(client);
     page_.Take();
-    QueueChosen(client, {Item("A", "1", "EN"), Item("B", "1", "EN")});
-    ASSERT_TRUE(client.StartDownloadWorker(&page_));
-    ASSERT_TRUE(client.StartInstallWorker());
+    StartRun(client, {Item("A", "1", "EN"), Item("B", "1", "EN")});
     ASSERT_TRUE(page_.WaitUntil(
         [](const auto& messages) {
             return std::any_of(messages.begin(), messages.end(), [](const Message& m) {
