@@ -44,6 +44,8 @@ inline constexpr std::int64_t kCardRemoved = 0x8004;
 // wParam of WM_COPY_PROGRESS.
 inline constexpr std::int64_t kCopyTotal = 1;
 inline constexpr std::int64_t kCopyBytes = 2;
+// The package is on the card and is being read back to check it; lParam 0.
+inline constexpr std::int64_t kCopyVerifying = 3;
 
 // wParam of WM_DELETE_STATUS.
 inline constexpr std::int64_t kDeleteStarted = 1;

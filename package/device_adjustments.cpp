@@ -18,28 +18,34 @@ void SetError(std::string* error, std::string reason)
     }
 }
 
-bool WriteSerial(const std::string& cfg, const std::string& serial, std::string* error)
+bool WriteSerial(const std::string& cfg, const std::string& serial, std::string* error,
+                 std::string* changed)
 {
     const std::string bytes = platform::FromUtf8(serial, platform::SystemAnsiCodePage());
     if (!platform::WriteProfileString(cfg, "SN", "SN", bytes)) {
         SetError(error, "cannot write the serial number into " + cfg);
         return false;
     }
+    if (changed != nullptr) {
+        *changed = cfg;
+    }
     return true;
 }
 
 } // namespace
 
-bool WriteUpdateShowSerial(const std::string& tree, const std::string& serial, std::string* error)
+bool WriteUpdateShowSerial(const std::string& tree, const std::string& serial, std::string* error,
+                           std::string* changed)
 {
     const auto cfg = FindFileInTree(tree, std::string(kConfigFileName));
-    return !cfg || WriteSerial(*cfg, serial, error);
+    return !cfg || WriteSerial(*cfg, serial, error, changed);
 }
 
-bool KeepCardSerial(const std::string& tree, const std::string& serial, std::string* error)
+bool KeepCardSerial(const std::string& tree, const std::string& serial, std::string* error,
+                    std::string* changed)
 {
     const std::string cfg = JoinIgnoringCase(tree, kConfigFileName);
-    return !platform::FileExists(cfg) || WriteSerial(cfg, serial, error);
+    return !platform::FileExists(cfg) || WriteSerial(cfg, serial, error, changed);
 }
 
 std::string ConfigurationFileName(const std::string& code)
@@ -49,7 +55,7 @@ std::string ConfigurationFileName(const std::string& code)
 }
 
 bool WriteConfigurationFile(const std::string& tree, const std::string& packagePath,
-                            const PackageHeader& header, std::string* error)
+                            const PackageHeader& header, std::string* error, std::string* changed)
 {
     const auto diag = FindFileInTree(tree, "diag.bin");
     if (!diag) {
@@ -61,7 +67,7 @@ bool WriteConfigurationFile(const std::string& tree, const std::string& packageP
         return false;
     }
     const std::string target =
-        diag->substr(0, diag->rfind('/') + 1) + ConfigurationFileName(header.code);
+        JoinIgnoringCase(diag->substr(0, diag->rfind('/') + 1), ConfigurationFileName(header.code));
     const auto previous = platform::GetFileAttributes(target);
     std::string reason;
     if (!platform::WriteFileAtomically(target, *block, &reason)) {
@@ -70,6 +76,9 @@ bool WriteConfigurationFile(const std::string& tree, const std::string& packageP
     }
     platform::SetFileAttributes(target,
                                 previous.value_or(platform::kAttrNormal) | platform::kAttrReadOnly);
+    if (changed != nullptr) {
+        *changed = target;
+    }
     return true;
 }
 
