@@ -11,6 +11,7 @@
 #include "package/install_package.h"
 #include "online/net_update_texts.h"
 #include "package/package_header.h"
+#include "platform/card_volume.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ std::optional<std::vector<std::string>> PackagesIn(const std::string& folder)
 
 // Installs each package in turn; returns how many failed.
 int InstallAll(const CliContext& context, const std::vector<std::string>& packages,
-               const CardInfo& card)
+               const CardInfo& card, bool verify)
 {
     ProgressDisplay display;
     int failures = 0;
@@ -63,8 +64,9 @@ int InstallAll(const CliContext& context, const std::vector<std::string>& packag
                 copied += bytes;
                 display.SetDone(copied);
             },
-            {package, ProductFolder(card.drive), card.serial, IsDeviceSoftwarePackage(package)},
-            &result);
+            {package, ProductFolder(card.drive), card.serial, IsDeviceSoftwarePackage(package),
+             verify},
+            &result, [&display, &name] { display.Begin(name, "verifying"); });
         if (installed) {
             display.Event(name + ": " +
                           context.Text(net_update_text::kStatusInstalled, "Installed"));
@@ -104,8 +106,14 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
     if (confirmation != Confirmation::Yes) {
         return RefusalStatus(confirmation);
     }
+    // One run per card: the same lock the pages take.
+    const platform::FolderLock cardLock(ProductFolder(card->drive));
+    if (cardLock.Busy()) {
+        ReportError(DescribeInstallProblem(InstallProblem::CardBusy, {}, context.Texts()));
+        return kExitFailure;
+    }
     CatchInterrupts();
-    const int failures = InstallAll(context, *packages, *card);
+    const int failures = InstallAll(context, *packages, *card, options.verify);
     std::printf("%zu of %zu installed.\n", packages->size() - static_cast<std::size_t>(failures),
                 packages->size());
     return failures == 0 ? kExitSuccess : kExitFailure;

@@ -242,6 +242,7 @@ private:
         case ItemStatus::InstallStarted:
             phase_ = Phase::Install;
             copyDone_ = 0;
+            installingLabel_ = label;
             display_.Begin(label, "installing");
             break;
         case ItemStatus::Installed:
@@ -276,6 +277,8 @@ private:
         } else if (kind == kCopyBytes) {
             copyDone_ += static_cast<std::uint64_t>(bytes);
             display_.SetDone(copyDone_);
+        } else if (kind == kCopyVerifying) {
+            display_.Begin(installingLabel_, "verifying");
         }
     }
 
@@ -303,6 +306,7 @@ private:
     ProgressDisplay display_;
     Phase phase_ = Phase::None;
     std::uint64_t copyDone_ = 0;
+    std::string installingLabel_;
 };
 
 int CheckCredentials(const CliContext& context, const UpdateOptions& options)
@@ -341,6 +345,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     settings.resourceLangId = data.resourceLangId;
     settings.server = data.serverAddress;
     settings.texts = context.Texts();
+    settings.verifyInstalls = options.verify;
     // The target outlives the client: destroying the client stops its workers, which may
     // still be posting until then.
     QueueTarget target;

@@ -32,6 +32,7 @@ constexpr std::uint32_t kNothingCheckedId = 154;
 constexpr std::uint32_t kFinishedId = 157;
 constexpr std::uint32_t kNoDeviceId = 170;
 constexpr std::uint32_t kNotEnoughSpaceId = 1130;
+constexpr std::uint32_t kVerifyingId = 1162;
 constexpr std::uint32_t kScanningId = 1131;
 
 // The progress bar counts in thousandths of the package, so that any 32-bit size fits.
@@ -352,6 +353,10 @@ void CLocalUpdateView::OnMessage(const Message& message)
         break;
     case WM_LOCAL_BYTES_COPIED:
         OnBytesCopied(message.lParam);
+        break;
+    case WM_LOCAL_VERIFYING:
+        currentPackageText_ = ResourceString(kVerifyingId) + " " + currentPackageText_;
+        update();
         break;
     case WM_LOCAL_PACKAGE_DONE:
         progressBar_->setValue(kBarSteps);

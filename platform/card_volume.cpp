@@ -1,5 +1,6 @@
 #include "platform/card_volume.h"
 
+#include <cerrno>
 #include <string>
 
 #include <fcntl.h>
@@ -58,6 +59,7 @@ FolderLock::FolderLock(const std::string& folder)
     : folder_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     held_ = folder_.IsOpen() && flock(folder_.Get(), LOCK_EX | LOCK_NB) == 0;
+    busy_ = folder_.IsOpen() && !held_ && errno == EWOULDBLOCK;
 }
 
 } // namespace korvex::platform

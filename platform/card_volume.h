@@ -32,10 +32,13 @@ public:
 
     // False when another holder has the folder locked, or it cannot be opened.
     bool Held() const { return held_; }
+    // True when another holder has the folder locked.
+    bool Busy() const { return busy_; }
 
 private:
     FileHandle folder_;
     bool held_ = false;
+    bool busy_ = false;
 };
 
 } // namespace korvex::platform

@@ -1,5 +1,6 @@
 #include "cli_fixture.h"
 #include "package_fixtures.h"
+#include "platform/card_volume.h"
 #include "support/record_line.h"
 #include "update_server_process.h"
 
@@ -181,6 +182,28 @@ TEST_F(CliTest, LocalUpdateInstallsThePackagesOfAFolderAndSkipsOtherZips)
     EXPECT_TRUE(fs::exists(product + "/Vehicles/Arvena/V10.10/diag.bin"));
     EXPECT_TRUE(fs::exists(product + "/Vehicles/Dunmore/V1.20/EN.DAT"));
     EXPECT_TRUE(fs::exists(product + "/Vehicles/Dunmore/V1.20/cfg_en.ini"));
+}
+
+TEST_F(CliTest, LocalUpdateVerifiesUnlessToldNotToAndRefusesACardAnotherRunHolds)
+{
+    const std::string local = dir / "local";
+    fs::create_directories(local);
+    AddPackage("Arvena", "V10.10", "EN", local);
+    {
+        const platform::FolderLock otherRun(product);
+        ASSERT_TRUE(otherRun.Held());
+        const CommandResult refused = Cli({"install-local", local, "--yes"});
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_THAT(refused.output, HasSubstr("Another update of this card is running"));
+        EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+    }
+    const CommandResult verified = Cli({"install-local", local, "--yes"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_THAT(verified.output, HasSubstr("verifying"));
+    const CommandResult unverified = Cli({"install-local", local, "--yes", "--no-verify"});
+    EXPECT_EQ(unverified.exitCode, 0) << unverified.output;
+    EXPECT_THAT(unverified.output, Not(HasSubstr("verifying")));
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Arvena/V10.10/diag.bin"));
 }
 
 TEST_F(CliTest, DeletionRemovesOneLanguageOnlyWithConsent)
