@@ -17,7 +17,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_GUI=OFF > /dev/null
 fi
 cmake --build "$build" -j2 --target korvex-cli korvex-unzip korvex-make-package > /dev/null
-cli=$(realpath "$build/cli/korvex-cli")
+cli=$(realpath "$build/korvex-cli")
 unzip_tool=$(realpath "$build/tools/unzip/korvex-unzip")
 make_package=$(realpath "$build/tools/make_package/korvex-make-package")
 

@@ -8,6 +8,11 @@
 #include "platform/ini_file.h"
 #include "platform/system_language.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 namespace korvex {
 namespace {
 
@@ -69,9 +74,15 @@ bool WriteConfigurationFile(const std::string& tree, const std::string& packageP
     const std::string target =
         JoinIgnoringCase(diag->substr(0, diag->rfind('/') + 1), ConfigurationFileName(header.code));
     const auto previous = platform::GetFileAttributes(target);
-    std::string reason;
-    if (!platform::WriteFileAtomically(target, *block, &reason)) {
-        SetError(error, "cannot write " + target + ": " + reason);
+    // The tree is flushed as a whole once it is adjusted, so a plain write suffices; the
+    // package's own file of that name, perhaps read-only, goes first.
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    file.write(block->data(), static_cast<std::streamsize>(block->size()));
+    file.close();
+    if (file.fail()) {
+        SetError(error, "cannot write " + target + ": " + std::strerror(errno));
         return false;
     }
     platform::SetFileAttributes(target,

@@ -6,7 +6,8 @@ namespace korvex {
 
 struct PackageHeader;
 
-// The per-device changes made to an unpacked package before it is put in place on the card.
+// The per-device changes made to an unpacked package before it is put in place on the card. The
+// tree is flushed as a whole afterwards, so they need not flush what they write.
 // Each function names the file it wrote in `changed` (when given), so that the file can be
 // checked after the card is flushed.
 

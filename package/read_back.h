@@ -15,7 +15,8 @@ struct WrittenFile {
 
 // Reads every file back from the medium (its cached pages dropped; the card must have been
 // flushed) and compares its CRC-32. The path of the first file that differs or cannot be
-// read; nothing when all match.
+// read; nothing when all match. A few files ahead are always being fetched from the card, so
+// the card's latency is paid once per window, not once per file.
 std::optional<std::string> FirstFileReadingBackWrong(const std::vector<WrittenFile>& files);
 
 } // namespace korvex

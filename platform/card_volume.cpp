@@ -13,7 +13,8 @@ namespace {
 
 std::optional<std::uint32_t> Crc32Of(int fd)
 {
-    std::string buffer(256 * 1024, '\0');
+    // One buffer per thread: thousands of small files are checked in a row.
+    thread_local std::string buffer(256 * 1024, '\0');
     uLong crc = crc32(0L, Z_NULL, 0);
     for (;;) {
         const ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -38,15 +39,14 @@ bool SyncFileSystem(const std::string& path)
     return folder.IsOpen() && syncfs(folder.Get()) == 0;
 }
 
-std::optional<std::uint32_t> ReadBackCrc32(const std::string& path)
+void RefetchFromMedium(const std::string& path)
 {
     const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!file.IsOpen()) {
-        return std::nullopt;
+    if (file.IsOpen()) {
+        // Clean pages are dropped, then read again from the medium without waiting.
+        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
+        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_WILLNEED);
     }
-    // Clean pages are dropped; the reads below then fetch the bytes from the medium.
-    posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
-    return Crc32Of(file.Get());
 }
 
 std::optional<std::uint32_t> CachedCrc32(const std::string& path)

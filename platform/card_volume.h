@@ -13,13 +13,13 @@ namespace korvex::platform {
 // reports an error (a failing or removed medium).
 bool SyncFileSystem(const std::string& path);
 
-// The CRC-32 of a file as the medium holds it: the file's cached pages are dropped first (they
-// must have been flushed), so the bytes come from the card, not from memory. Nothing when the
-// file cannot be opened or read.
-std::optional<std::uint32_t> ReadBackCrc32(const std::string& path);
+// Drops a flushed file's cached pages and asks for them to be read again from the medium in the
+// background, so that several files are on their way from the card while one is checked. The
+// next read of the file returns the medium's bytes, not the ones written.
+void RefetchFromMedium(const std::string& path);
 
-// The CRC-32 of a file as it is cached now, without reaching the medium; nothing when it
-// cannot be read.
+// The CRC-32 of a file's bytes as a read returns them (from the cache where they are cached);
+// nothing when it cannot be read.
 std::optional<std::uint32_t> CachedCrc32(const std::string& path);
 
 // An exclusive lock on a folder (flock on the folder itself), held while the object lives and
