@@ -107,9 +107,12 @@ std::vector<WrittenFile> ExpectedFiles(const std::string& staging, const Package
 
 InstallStop Flush(const std::string& folder, InstallProblem problem)
 {
-    return platform::SyncFileSystem(folder)
-               ? InstallStop{}
-               : InstallStop{problem, {folder, "the card could not be flushed"}};
+    if (platform::SyncFileSystem(folder)) {
+        return {};
+    }
+    return problem == InstallProblem::WriteFailed
+               ? InstallStop{problem, {folder, "the card could not be flushed"}}
+               : InstallStop{problem, {"the card could not be flushed at " + folder}};
 }
 
 // Puts the flushed, checked staging folder in place under the journal. A failure leaves the
