@@ -389,6 +389,35 @@ TEST_F(InstallPackageTest, ReinstallingAVersionReplacesItsFilesAndKeepsOtherLang
     EXPECT_EQ(InstallerLeftovers(product), std::vector<std::string>{});
 }
 
+TEST_F(InstallPackageTest, AFileReadingBackWrongFailsThePackageAndLeavesTheCardAsItWas)
+{
+    const std::string package = downloads + "Make_V2_EN.Zip";
+    test::MakePackage(tree, package, "en", block);
+    const auto before = Snapshot(card);
+    // Stands for a card that keeps other bytes than it was given: one staged byte changes
+    // after the flush, just before the package is read back.
+    const auto corrupt = [&] {
+        for (const auto& item : fs::recursive_directory_iterator(product)) {
+            if (item.path().filename() == "diag.bin" &&
+                item.path().string().find(".korvex-staging-") != std::string::npos) {
+                std::string bytes = ReadFile(item.path());
+                bytes[100] ^= 0x01;
+                WriteFile(item.path(), bytes);
+            }
+        }
+    };
+    InstallResult result;
+    EXPECT_FALSE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}, &result, corrupt));
+    EXPECT_EQ(result.problem, InstallProblem::ReadBackFailed);
+    EXPECT_NE(result.Reason().find("Vehicles/Make/V2/diag.bin"), std::string::npos)
+        << result.Reason();
+    EXPECT_NE(result.Reason().find("counterfeit"), std::string::npos) << result.Reason();
+    EXPECT_EQ(Snapshot(card), before);
+
+    EXPECT_EQ(InstallerLeftovers(product), std::vector<std::string>{});
+    EXPECT_TRUE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}));
+}
+
 TEST_F(InstallPackageTest, MissingProductFolderIsRefusedWithoutCreatingIt)
 {
     const std::string package = downloads + "Make_V2_EN.Zip";
