@@ -42,15 +42,20 @@ InstallStop LackOfSpace(const std::string& folder, std::uint64_t needed)
     return {InstallProblem::NoRoomOnCard, {Megabytes(needed), Megabytes(*free)}};
 }
 
-// The staging folder of one package: removed with everything in it when the installation
-// ends, however it ends.
+// The staging folder of one package in the product folder: removed with everything in it when
+// the installation ends, however it ends, and the removal flushed, so that a run that reports
+// a failure has nothing of the package left on the card either.
 class Staging {
 public:
-    explicit Staging(std::string folder) : folder_(std::move(folder)) {}
+    Staging(std::string productFolder, std::string folder)
+        : productFolder_(std::move(productFolder)), folder_(std::move(folder))
+    {
+    }
     ~Staging()
     {
-        if (!kept_) {
+        if (!kept_ && platform::DirectoryExists(folder_)) {
             platform::DeleteTree(folder_);
+            platform::SyncFileSystem(productFolder_);
         }
     }
     Staging(const Staging&) = delete;
@@ -61,6 +66,7 @@ public:
     void Keep() { kept_ = true; }
 
 private:
+    std::string productFolder_;
     std::string folder_;
     bool kept_ = false;
 };
@@ -166,7 +172,7 @@ InstallStop Install(const InstallVariant& variant, const PackageInstall& install
     if (!platform::CreateFolders(stagingFolder)) {
         return {InstallProblem::StagingFolderFailed, {stagingFolder}};
     }
-    Staging staging(stagingFolder);
+    Staging staging(product, stagingFolder);
     if (variant.announceTotal) {
         variant.announceTotal(static_cast<std::uint32_t>(plan.bytes));
     }
