@@ -14,15 +14,15 @@ static void Wait(void)
     nanosleep(&delay, NULL);
 }
 
-#define FORWARD(name, ret, params, args)                                                      \
-    ret name params                                                                            \
-    {                                                                                          \
-        static ret(*real) params;                                                              \
-        if (!real) {                                                                           \
-            real = (ret(*) params)dlsym(RTLD_NEXT, #name);                                     \
-        }                                                                                      \
-        Wait();                                                                                \
-        return real args;                                                                      \
+#define FORWARD(name, ret, params, args)                                                           \
+    ret name params                                                                                \
+    {                                                                                              \
+        static ret(*real) params;                                                                  \
+        if (!real) {                                                                               \
+            real = (ret(*) params)dlsym(RTLD_NEXT, #name);                                         \
+        }                                                                                          \
+        Wait();                                                                                    \
+        return real args;                                                                          \
     }
 
 FORWARD(fsync, int, (int fd), (fd))
