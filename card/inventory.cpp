@@ -3,6 +3,7 @@
 #include "core/global_data.h"
 #include "card/card_layout.h"
 #include "card/device_settings.h"
+#include "package/install_journal.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/system_language.h"
@@ -87,8 +88,10 @@ void ScanVersion(const std::string& versionDir, const std::string& versionName, 
     if (!platform::ListFolder(versionDir, listing) || !FindFile(listing, kDiagProgramName)) {
         return;
     }
+    std::set<std::string> seen; // names in lower case: one file on a FAT card
     for (const platform::FolderEntry& entry : listing) {
-        if (entry.isDirectory || entry.name.starts_with('.')) {
+        if (entry.isDirectory || entry.name.starts_with('.') ||
+            !seen.insert(platform::AsciiLower(entry.name)).second) {
             continue;
         }
         const std::string code = LanguageCodeOf(entry.name);
@@ -105,7 +108,7 @@ void ScanVersion(const std::string& versionDir, const std::string& versionName, 
 }
 
 void ScanMake(const std::string& makeDir, const std::string& folderName,
-              std::vector<InstalledMake>& makes)
+              std::vector<InstalledMake>& makes, const std::set<std::string>& unfinished)
 {
     Listing listing;
     if (!platform::ListFolder(makeDir, listing)) {
@@ -122,7 +125,8 @@ void ScanMake(const std::string& makeDir, const std::string& folderName,
     // read: one file per make instead of one per language file.
     std::string areaFile;
     for (const platform::FolderEntry& entry : listing) {
-        if (entry.isDirectory) {
+        if (entry.isDirectory &&
+            !unfinished.contains(make.makeName + "/" + platform::AsciiLower(entry.name))) {
             ScanVersion(makeDir + entry.name + "/", entry.name, make, areaFile);
         }
     }
@@ -151,7 +155,8 @@ void SortByAnsiName(std::vector<InstalledMake>& makes)
 
 } // namespace
 
-void ScanMakes(const std::string& vehiclesRoot, std::vector<InstalledMake>& makes)
+void ScanMakes(const std::string& vehiclesRoot, std::vector<InstalledMake>& makes,
+               const std::set<std::string>& unfinished)
 {
     Listing listing;
     if (!platform::ListFolder(vehiclesRoot, listing)) {
@@ -159,7 +164,7 @@ void ScanMakes(const std::string& vehiclesRoot, std::vector<InstalledMake>& make
     }
     for (const platform::FolderEntry& entry : listing) {
         if (entry.isDirectory) {
-            ScanMake(vehiclesRoot + entry.name + "/", entry.name, makes);
+            ScanMake(vehiclesRoot + entry.name + "/", entry.name, makes, unfinished);
         }
     }
 }
@@ -171,7 +176,12 @@ void RefreshInventory(CGlobalData& data, std::string_view serial)
     if (drive.empty()) {
         return;
     }
-    ScanMakes(VehiclesFolder(drive), data.installedMakes);
+    std::set<std::string> unfinished;
+    for (const std::string& version : UnfinishedVersions(ProductFolder(drive))) {
+        // "Vehicles/<make>/<version>" as "make/version"
+        unfinished.insert(platform::AsciiLower(version.substr(version.find('/') + 1)));
+    }
+    ScanMakes(VehiclesFolder(drive), data.installedMakes, unfinished);
     SortByAnsiName(data.installedMakes);
 }
 

@@ -19,6 +19,7 @@ struct UpdateOptions {
     std::string serial;
     std::vector<std::string> makes; // only these makes; empty: every make with a newer version
     bool assumeYes = false;
+    bool verify = true; // read each package back from the card
 };
 int RunUpdateCommand(CliContext& context, const UpdateOptions& options);
 
@@ -26,6 +27,7 @@ struct InstallLocalOptions {
     std::string folder;
     std::string serial;
     bool assumeYes = false;
+    bool verify = true; // read each package back from the card
 };
 int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& options);
 

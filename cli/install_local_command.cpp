@@ -12,6 +12,8 @@
 #include "local/local_update_session.h"
 #include "local/package_scan.h"
 #include "online/net_update_texts.h"
+#include "package/install_problem.h"
+#include "platform/card_volume.h"
 #include "platform/file_system.h"
 
 #include <chrono>
@@ -61,6 +63,9 @@ public:
         case WM_LOCAL_BYTES_COPIED:
             copied_ += static_cast<std::uint64_t>(message.lParam);
             display_.SetDone(copied_);
+            break;
+        case WM_LOCAL_VERIFYING:
+            display_.Begin(current_, "verifying");
             break;
         case WM_LOCAL_PACKAGE_DONE:
             ShowDone(message.lParam == 1, message.text);
@@ -165,6 +170,12 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
         ReportError(RefusalText(context, refusal));
         return kExitFailure;
     }
+    // One run per card: say so before anything starts; the worker holds the lock for the run.
+    if (platform::FolderLock(job.productFolder).Busy()) {
+        ReportError(DescribeInstallProblem(InstallProblem::CardBusy, {}, context.Texts()));
+        return kExitFailure;
+    }
+    job.verify = options.verify;
     CatchInterrupts();
     const std::size_t installed = RunInstall(context, job);
     std::printf("%zu of %zu installed.\n", installed, job.packages.size());

@@ -29,6 +29,12 @@ void AddYesOption(CLI::App& command, bool& yes)
                      "do not ask for confirmation (needed when not run on a terminal)");
 }
 
+void AddNoVerifyOption(CLI::App& command, bool& verify)
+{
+    command.add_flag("!--no-verify", verify,
+                     "do not read each installed package back from the card to check it");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +84,7 @@ int main(int argc, char** argv)
                               "a newer version");
     AddSerialOption(*updateCommand, update.serial);
     AddYesOption(*updateCommand, update.assumeYes);
+    AddNoVerifyOption(*updateCommand, update.verify);
     updateCommand->callback(
         [&] { run = [&](CliContext& context) { return RunUpdateCommand(context, update); }; });
 
@@ -87,6 +94,7 @@ int main(int argc, char** argv)
     localCommand->add_option("FOLDER", local.folder, "folder holding the packages")->required();
     AddSerialOption(*localCommand, local.serial);
     AddYesOption(*localCommand, local.assumeYes);
+    AddNoVerifyOption(*localCommand, local.verify);
     localCommand->callback(
         [&] { run = [&](CliContext& context) { return RunInstallLocalCommand(context, local); }; });
 

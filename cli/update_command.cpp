@@ -269,7 +269,9 @@ private:
             break;
         case WM_COPY_PROGRESS:
             session_.OnCopyProgress(message.wParam, message.lParam);
-            if (phase_ == Phase::Install) {
+            if (phase_ == Phase::Install && message.wParam == kCopyVerifying) {
+                display_.Begin(installingLabel_, "verifying");
+            } else if (phase_ == Phase::Install) {
                 display_.SetTotal(static_cast<std::uint64_t>(session_.copyTotal));
                 display_.SetDone(static_cast<std::uint64_t>(session_.copyDone));
             }
@@ -310,6 +312,7 @@ private:
             break;
         case ItemStatus::InstallStarted:
             phase_ = Phase::Install;
+            installingLabel_ = label;
             display_.Begin(label, "installing");
             break;
         case ItemStatus::Installed:
@@ -397,6 +400,7 @@ private:
     std::vector<Outcome> earlier_;   // packages of passes before a retry
     ProgressDisplay display_;
     Phase phase_ = Phase::None;
+    std::string installingLabel_; // the package being installed
 };
 
 int CheckCredentials(const CliContext& context, const UpdateOptions& options)
@@ -437,6 +441,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     settings.resourceLangId = data.resourceLangId;
     settings.server = data.serverAddress;
     settings.texts = context.Texts();
+    settings.verifyInstalls = options.verify;
     // The target outlives the client: destroying the client stops its workers, which may
     // still be posting until then.
     RecordingTarget target;

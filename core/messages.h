@@ -35,6 +35,8 @@ inline constexpr std::uint32_t WM_LOCAL_PACKAGE_DONE =
     kWmUser + 0x70; // 0x470: wParam position in the run, lParam 1 installed / 0 failed
 inline constexpr std::uint32_t WM_LOCAL_INSTALL_DONE =
     kWmUser + 0x71; // 0x471: wParam packages processed, lParam of them failed
+inline constexpr std::uint32_t WM_LOCAL_VERIFYING =
+    kWmUser + 0x72; // 0x472: wParam position in the run; the package is being read back
 inline constexpr std::uint32_t WM_CARD_CHANGED = kWmUser + 2000; // 0xBD0: wParam 0x8000 or 0x8004
 
 // wParam of WM_CARD_CHANGED.
@@ -44,6 +46,8 @@ inline constexpr std::int64_t kCardRemoved = 0x8004;
 // wParam of WM_COPY_PROGRESS.
 inline constexpr std::int64_t kCopyTotal = 1;
 inline constexpr std::int64_t kCopyBytes = 2;
+// The package is on the card and is being read back to check it; lParam 0.
+inline constexpr std::int64_t kCopyVerifying = 3;
 
 // wParam of WM_DELETE_STATUS.
 inline constexpr std::int64_t kDeleteStarted = 1;

@@ -5,6 +5,7 @@
 #include "card/card_layout.h"
 #include "card/card_list.h"
 #include "package/install_package.h"
+#include "platform/card_volume.h"
 #include "platform/file_system.h"
 
 namespace korvex {
@@ -67,6 +68,8 @@ std::vector<InstallFailure> LocalInstallWorker::Finish()
 
 void LocalInstallWorker::Run()
 {
+    // One run per card: another run holding it makes every package fail untried.
+    const platform::FolderLock cardLock(job_.productFolder);
     std::int64_t processed = 0;
     for (const LocalPackage& package : job_.packages) {
         if (worker_.StopRequested()) {
@@ -78,10 +81,16 @@ void LocalInstallWorker::Run()
         auto fileCopied = [this, position](std::uint32_t size) {
             worker_.Post(&target_, WM_LOCAL_BYTES_COPIED, position, size);
         };
-        InstallResult result;
-        InstallPackage(fileCopied,
-                       {package.path, job_.productFolder, job_.serial, package.deviceSoftware},
-                       &result);
+        auto verifying = [this, position] {
+            worker_.Post(&target_, WM_LOCAL_VERIFYING, position, 0);
+        };
+        InstallResult result = InstallResult::Refused(InstallProblem::CardBusy);
+        if (!cardLock.Busy()) {
+            InstallPackage(fileCopied,
+                           {package.path, job_.productFolder, job_.serial, package.deviceSoftware,
+                            job_.verify},
+                           &result, verifying);
+        }
         std::string reason;
         if (!result.installed) {
             reason = result.Reason(texts_);

@@ -21,6 +21,7 @@ struct LocalInstallJob {
     LocalPackageList packages; // the checked packages, in the list's order
     std::string serial;        // the device's serial number
     std::string productFolder; // the card's product folder, as the card spells it
+    bool verify = true;        // read every package back from the card after writing it
 };
 
 // Why an install may not start.

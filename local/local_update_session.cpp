@@ -201,6 +201,11 @@ void LocalUpdateSession::OnBytesCopied(std::uint64_t bytes)
     bar_.value = static_cast<int>(done * kBarSteps / packageSize_);
 }
 
+void LocalUpdateSession::OnVerifying()
+{
+    currentPackage_ = Text(text::kVerifyingId) + " " + currentPackage_;
+}
+
 void LocalUpdateSession::OnPackageDone()
 {
     bar_.value = kBarSteps;

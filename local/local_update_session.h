@@ -94,6 +94,8 @@ public:
     void InstallStarted();
     void OnPackageStarted(std::string fileName, std::uint64_t size);
     void OnBytesCopied(std::uint64_t bytes);
+    // The package's files are on the card and are being read back.
+    void OnVerifying();
     void OnPackageDone();
     // The run has ended after `processed` packages, with these failures.
     LocalRunEnd OnInstallDone(std::int64_t processed, std::vector<InstallFailure> failures);

@@ -288,6 +288,9 @@ void CLocalUpdateView::OnMessage(const Message& message)
     case WM_LOCAL_BYTES_COPIED:
         session_.OnBytesCopied(static_cast<std::uint64_t>(message.lParam));
         break;
+    case WM_LOCAL_VERIFYING:
+        session_.OnVerifying();
+        break;
     case WM_LOCAL_PACKAGE_DONE:
         session_.OnPackageDone();
         break;

@@ -2,6 +2,7 @@
 #include "card/card_layout.h"
 #include "package/install_package.h"
 #include "online/update_client.h"
+#include "platform/card_volume.h"
 #include "platform/code_page.h"
 #include "platform/file_handle.h"
 
@@ -78,9 +79,11 @@ int UpdateClient::InstallWorker(const RunCard& card)
     try {
         InstallRecord record;
         if (record.Create(DownloadFolder() + "UpdateInfo.txt")) {
+            // One run per card: another run holding it makes every package fail untried.
+            const platform::FolderLock cardLock(ProductFolder(card.cardRoot));
             UpdateItem item;
             while (NextDownloaded(item)) {
-                InstallItem(item, record, card);
+                InstallItem(item, record, card, !cardLock.Busy());
             }
         }
     } catch (const std::bad_alloc&) {
@@ -118,7 +121,8 @@ bool UpdateClient::NextDownloaded(UpdateItem& item)
     return false;
 }
 
-void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record, const RunCard& card)
+void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record, const RunCard& card,
+                               bool cardFree)
 {
     auto postStatus = [this, &item](ItemStatus status) {
         installWorker_.Post(page_, WM_ITEM_STATUS, static_cast<std::int64_t>(status), item.row);
@@ -126,10 +130,10 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record, co
     postStatus(ItemStatus::InstallStarted);
     const std::string packagePath = DownloadFolder() + item.fileName;
     GatedPage page(installWorker_, page_);
-    InstallResult result;
+    InstallResult result = InstallResult::Refused(InstallProblem::CardBusy);
     const PackageInstall install{packagePath, ProductFolder(card.cardRoot), card.serial,
-                                 item.deviceSoftware};
-    if (!InstallPackage(page, install, &result)) {
+                                 item.deviceSoftware, verifyInstalls_};
+    if (!cardFree || !InstallPackage(page, install, &result)) {
         // The package stays in the download folder; the report says why it was refused.
         installWorker_.Post(page_,
                             {WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::InstallFailed),

@@ -250,6 +250,10 @@ bool NetUpdateSession::OnCopyProgress(std::int64_t kind, std::int64_t bytes)
         copyDone += bytes;
         return pageState == PageState::Finishing;
     }
+    if (kind == kCopyVerifying && !currentItemText.empty()) {
+        currentItemText = Text(text::kStatusVerifying) + " " + currentItemText;
+        return true;
+    }
     return false;
 }
 

@@ -34,5 +34,7 @@ inline constexpr std::uint32_t kQueuedCount = 225;
 inline constexpr std::uint32_t kInstalledCount = 226;
 inline constexpr std::uint32_t kFinalMessage = 157;
 inline constexpr std::uint32_t kCardRemovedDuringUpdate = 1140; // "%1": the card's serial
+// A package is on the card and being read back to check it.
+inline constexpr std::uint32_t kStatusVerifying = 1162;
 
 } // namespace korvex::net_update_text

@@ -40,6 +40,8 @@ struct UpdateClientSettings {
     std::function<LoginClock()> clock;
     // The language of the reasons an install failure report gives; empty: English.
     TextSource texts;
+    // Read each installed package back from the card and check it.
+    bool verifyInstalls = true;
 };
 
 // The online update page's link to the update server: signs in and fetches the software list
@@ -116,7 +118,8 @@ private:
     int InstallWorker(const RunCard& card);
     bool NextDownloaded(UpdateItem& item);
     class InstallRecord;
-    void InstallItem(const UpdateItem& item, InstallRecord& record, const RunCard& card);
+    void InstallItem(const UpdateItem& item, InstallRecord& record, const RunCard& card,
+                     bool cardFree);
     void PostServerStatus(ServerStatus status, std::int64_t subCode = 0);
     void PostFromDownloadWorker(std::uint32_t id, std::int64_t wParam, std::int64_t lParam);
     std::string DownloadFolder() const;
@@ -125,6 +128,7 @@ private:
     const unsigned codePage_;
     const std::function<LoginClock()> clock_;
     const TextSource texts_;
+    const bool verifyInstalls_;
     HttpSettings httpSettings_;
     HttpSession session_;
 

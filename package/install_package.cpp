@@ -2,14 +2,21 @@
 
 #include "core/message_target.h"
 #include "core/messages.h"
-#include "package/copy_tree.h"
+#include "package/card_staging.h"
 #include "package/device_adjustments.h"
-#include "platform/folder_tree.h"
+#include "package/install_journal.h"
 #include "package/package_header.h"
+#include "package/package_plan.h"
+#include "package/read_back.h"
+#include "platform/card_volume.h"
+#include "platform/fat_names.h"
 #include "platform/file_system.h"
-#include "platform/user_folders.h"
-#include "zip/unzip_to_folder.h"
+
 #include "zip/zip_archive.h"
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace korvex {
 namespace {
@@ -17,7 +24,8 @@ namespace {
 // What differs between the online and the local installation.
 struct InstallVariant {
     std::function<void(std::uint32_t)> announceTotal; // may be empty
-    std::function<void(std::uint32_t)> fileCopied;
+    std::function<void(std::uint32_t)> fileWritten;
+    std::function<void()> verifying; // may be empty
 };
 
 std::string Megabytes(std::uint64_t bytes)
@@ -25,110 +33,178 @@ std::string Megabytes(std::uint64_t bytes)
     return std::to_string((bytes + 1048575) / 1048576) + " MB";
 }
 
-// What stopped an installation, with the values its text names.
-struct Stop {
-    InstallProblem problem = InstallProblem::None;
-    std::vector<std::string> values;
-
-    explicit operator bool() const { return problem != InstallProblem::None; }
-};
-
-// A stop when the volume holding `folder` has less than `needed` bytes free.
-Stop LackOfSpace(const std::string& folder, std::uint64_t needed, InstallProblem problem)
+InstallStop LackOfSpace(const std::string& folder, std::uint64_t needed)
 {
     const auto free = platform::FreeSpace(folder);
     if (!free || *free >= needed) {
         return {};
     }
-    return {problem, {Megabytes(needed), Megabytes(*free)}};
+    return {InstallProblem::NoRoomOnCard, {Megabytes(needed), Megabytes(*free)}};
 }
 
-// Unpacks the package into `folder`. A stop when it could not be unpacked completely.
-Stop Unpack(const std::string& packagePath, const std::string& folder, InstallResult& result)
+// The staging folder of one package in the product folder: removed with everything in it when
+// the installation ends, however it ends, and the removal flushed, so that a run that reports
+// a failure has nothing of the package left on the card either.
+class Staging {
+public:
+    Staging(std::string productFolder, std::string folder)
+        : productFolder_(std::move(productFolder)), folder_(std::move(folder))
+    {
+    }
+    ~Staging()
+    {
+        if (!kept_ && platform::DirectoryExists(folder_)) {
+            platform::DeleteTree(folder_);
+            platform::SyncFileSystem(productFolder_);
+        }
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+    // Leaves the folder for the next run, which finishes putting it in place.
+    void Keep() { kept_ = true; }
+
+private:
+    std::string productFolder_;
+    std::string folder_;
+    bool kept_ = false;
+};
+
+// The per-device adjustments in the staging folder; the files they wrote go into `changed`.
+InstallStop Adjust(const PackageInstall& install, const std::string& tree,
+                   const PackageHeader& header, std::vector<std::string>& changed)
 {
-    auto archive = OpenArchive(packagePath, folder);
+    std::string error;
+    std::string deviceFile;
+    std::string rootCfg;
+    const bool adjusted =
+        (install.deviceSoftware
+             ? WriteUpdateShowSerial(tree, install.serial, &error, &deviceFile)
+             : WriteConfigurationFile(tree, install.packagePath, header, &error, &deviceFile)) &&
+        KeepCardSerial(tree, install.serial, &error, &rootCfg);
+    for (std::string* path : {&deviceFile, &rootCfg}) {
+        if (!path->empty()) {
+            changed.push_back(std::move(*path));
+        }
+    }
+    return adjusted ? InstallStop{} : InstallStop{InstallProblem::AdjustmentFailed, {error}};
+}
+
+// What must read back from the card: each entry's CRC from the package's directory, and for
+// the files the adjustments wrote, the CRC of what was written.
+std::vector<WrittenFile> ExpectedFiles(const std::string& staging, const PackagePlan& plan,
+                                       const std::vector<std::string>& changed)
+{
+    std::vector<WrittenFile> files;
+    for (const PlannedEntry& entry : plan.entries) {
+        const std::string path = staging + entry.path;
+        if (!entry.folder && std::find(changed.begin(), changed.end(), path) == changed.end()) {
+            files.push_back({path, entry.crc32});
+        }
+    }
+    for (const std::string& path : changed) {
+        if (const auto crc = platform::CachedCrc32(path)) {
+            files.push_back({path, *crc});
+        }
+    }
+    return files;
+}
+
+InstallStop Flush(const std::string& folder, InstallProblem problem)
+{
+    if (platform::SyncFileSystem(folder)) {
+        return {};
+    }
+    return problem == InstallProblem::WriteFailed
+               ? InstallStop{problem, {folder, "the card could not be flushed"}}
+               : InstallStop{problem, {"the card could not be flushed at " + folder}};
+}
+
+// Puts the flushed, checked staging folder in place under the journal. A failure leaves the
+// journal and the staging folder, so the versions stay hidden until the next run finishes
+// placing them.
+InstallStop Place(const std::string& product, Staging& staging, const PackagePlan& plan)
+{
+    const std::string& folder = staging.Folder();
+    const std::string withoutSlash = folder.substr(0, folder.size() - 1);
+    const std::string stagingName = withoutSlash.substr(withoutSlash.rfind('/') + 1);
+    if (!WriteJournal(product, stagingName, plan.versions)) {
+        return {InstallProblem::WriteFailed, {JournalPath(product), "cannot write the journal"}};
+    }
+    if (InstallStop stop = Flush(product, InstallProblem::WriteFailed)) {
+        return stop;
+    }
+    std::string error;
+    if (!PlaceStaged(folder, product, plan.versions, error) || !platform::SyncFileSystem(product)) {
+        staging.Keep();
+        return {InstallProblem::PlacingFailed, {error.empty() ? "cannot flush the card" : error}};
+    }
+    unlink(JournalPath(product).c_str());
+    platform::DeleteTree(folder);
+    return Flush(product, InstallProblem::PlacingFailed);
+}
+
+// Every step after the header check.
+InstallStop Install(const InstallVariant& variant, const PackageInstall& install,
+                    const PackageHeader& header)
+{
+    const std::string& product = install.productFolder;
+    if (!platform::DirectoryExists(product)) {
+        return {InstallProblem::CardFolderMissing, {product}};
+    }
+    if (!RecoverCard(product)) {
+        return {InstallProblem::WriteFailed,
+                {product, "the leftovers of an interrupted installation cannot be removed"}};
+    }
+    const std::string stagingFolder = NewStagingFolder(product);
+    auto archive = OpenArchive(install.packagePath, stagingFolder);
     if (!archive) {
         return {InstallProblem::NotAnArchive, {}};
     }
-    if (Stop lack = LackOfSpace(folder, archive->UnpackedSize(), InstallProblem::NoRoomToUnpack)) {
-        return lack;
-    }
-    UnzipResult unzip;
-    if (!UnzipToFolder(*archive, &unzip)) {
-        return {InstallProblem::UnpackFailed, {}};
-    }
-    if (unzip.damagedEntries > 0) {
-        return {InstallProblem::PackageDamaged,
-                {std::to_string(unzip.damagedEntries), unzip.firstFailure}};
-    }
-    result.skippedEntries = unzip.failedEntries;
-    return {};
-}
-
-// The per-device adjustments. A stop when one failed.
-Stop Adjust(const PackageInstall& install, const std::string& tree, const PackageHeader& header)
-{
-    std::string error;
-    const bool adjusted =
-        (install.deviceSoftware
-             ? WriteUpdateShowSerial(tree, install.serial, &error)
-             : WriteConfigurationFile(tree, install.packagePath, header, &error)) &&
-        KeepCardSerial(tree, install.serial, &error);
-    return adjusted ? Stop{} : Stop{InstallProblem::AdjustmentFailed, {error}};
-}
-
-// Every step after the header check; a stop when the installation stopped.
-Stop Install(const InstallVariant& variant, const PackageInstall& install,
-             const PackageHeader& header, InstallResult& result)
-{
-    const std::string& packagePath = install.packagePath;
-    const std::string& destination = install.productFolder;
-    if (!platform::DirectoryExists(destination)) {
-        return {InstallProblem::CardFolderMissing, {destination}};
-    }
-    const std::string temporaryRoot = platform::PrivateTempFolder();
-    if (temporaryRoot.empty()) {
-        return {InstallProblem::NoTemporaryFolder, {}};
-    }
-    const std::string tree = UnpackFolderFor(temporaryRoot, packagePath);
-    DeleteFolderTree(tree);
-    if (!platform::CreateFolders(tree)) {
-        return {InstallProblem::TemporaryFolderFailed, {tree}};
-    }
-    if (Stop stop = Unpack(packagePath, tree, result)) {
+    PackagePlan plan;
+    if (InstallStop stop = PlanPackage(*archive, platform::AllocationUnit(product), plan)) {
         return stop;
     }
-    if (Stop stop = Adjust(install, tree, header)) {
+    if (InstallStop stop = LackOfSpace(product, plan.spaceNeeded)) {
         return stop;
     }
-    std::uint32_t treeSize = 0;
-    if (Stop lack = LackOfSpace(destination, CopySpaceNeeded(tree, destination, &treeSize),
-                                InstallProblem::NoRoomOnCard)) {
-        return lack;
+    if (!platform::CreateFolders(stagingFolder)) {
+        return {InstallProblem::StagingFolderFailed, {stagingFolder}};
     }
+    Staging staging(product, stagingFolder);
     if (variant.announceTotal) {
-        variant.announceTotal(treeSize);
+        variant.announceTotal(static_cast<std::uint32_t>(plan.bytes));
     }
-    std::string error;
-    if (!CopyTree(tree, destination, variant.fileCopied, &error)) {
-        return {InstallProblem::CopyFailed, {error}};
+    std::vector<std::string> changed;
+    InstallStop stop = UnpackPlanned(*archive, plan, variant.fileWritten);
+    if (!stop) {
+        stop = Adjust(install, stagingFolder, header, changed);
     }
-    DeleteFolderTree(tree);
-    return {};
+    if (!stop) {
+        stop = Flush(stagingFolder, InstallProblem::WriteFailed);
+    }
+    if (!stop && install.verify) {
+        if (variant.verifying) {
+            variant.verifying();
+        }
+        const auto wrong = FirstFileReadingBackWrong(ExpectedFiles(stagingFolder, plan, changed));
+        if (wrong) {
+            stop = {InstallProblem::ReadBackFailed, {wrong->substr(stagingFolder.size())}};
+        }
+    }
+    return stop ? stop : Place(product, staging, plan);
 }
 
 bool InstallWith(const InstallVariant& variant, const PackageInstall& install,
                  InstallResult* result)
 {
-    InstallResult outcome;
     PackageHeader header;
-    Stop stop{InstallProblem::HeaderInvalid, {}};
+    InstallStop stop{InstallProblem::HeaderInvalid, {}};
     if (ReadPackageHeader(install.packagePath, &header)) {
-        stop = Install(variant, install, header, outcome);
+        stop = Install(variant, install, header);
     }
-    outcome.installed = !stop;
-    outcome.problem = stop.problem;
-    outcome.values = std::move(stop.values);
+    const InstallResult outcome{!stop, stop.problem, std::move(stop.values)};
     if (result != nullptr) {
         *result = outcome;
     }
@@ -137,31 +213,21 @@ bool InstallWith(const InstallVariant& variant, const PackageInstall& install,
 
 } // namespace
 
-std::string UnpackFolderFor(const std::string& temporaryRoot, const std::string& packagePath)
-{
-    std::string name = packagePath.substr(packagePath.find_last_of('/') + 1);
-    if (const auto dot = name.rfind('.'); dot != std::string::npos) {
-        name.erase(dot);
-    }
-    if (name.empty() || name == "." || name == "..") {
-        name = "package";
-    }
-    return JoinPath(temporaryRoot, name) + '/';
-}
-
 bool InstallPackage(MessageTarget& page, const PackageInstall& install, InstallResult* result)
 {
     const InstallVariant variant{
         [&page](std::uint32_t total) { page.Post(WM_COPY_PROGRESS, kCopyTotal, total); },
         [&page](std::uint32_t size) { page.Post(WM_COPY_PROGRESS, kCopyBytes, size); },
+        [&page] { page.Post(WM_COPY_PROGRESS, kCopyVerifying, 0); },
     };
     return InstallWith(variant, install, result);
 }
 
 bool InstallPackage(const std::function<void(std::uint32_t)>& advanceProgress,
-                    const PackageInstall& install, InstallResult* result)
+                    const PackageInstall& install, InstallResult* result,
+                    const std::function<void()>& verifying)
 {
-    const InstallVariant variant{{}, advanceProgress};
+    const InstallVariant variant{{}, advanceProgress, verifying};
     return InstallWith(variant, install, result);
 }
 

@@ -22,9 +22,12 @@ struct InstallResult {
     {
         return DescribeInstallProblem(problem, values, texts);
     }
-    // Entries left out of the unpacked tree because their names point outside it or they
-    // use features the reader does not support; the rest of the package was installed.
-    std::int32_t skippedEntries = 0;
+
+    // A result for a package that was not tried, with the reason.
+    static InstallResult Refused(InstallProblem problem, std::vector<std::string> values = {})
+    {
+        return {false, problem, std::move(values)};
+    }
 };
 
 // One package to install and the card it goes onto.
@@ -35,35 +38,39 @@ struct PackageInstall {
     // The device's own software: its cfg.ini receives the serial. Decided from the package's
     // make when the item or package is made (IsDeviceSoftware), never from a path.
     bool deviceSoftware = false;
+    // Read every written file back from the card after flushing it and compare its CRC-32.
+    bool verify = true;
 };
 
-// Installs a package file (header + zip) onto the card: unpacks it into a private temporary
-// folder, adjusts the per-device files (the serial number of the device software, or the
-// configuration file beside diag.bin), and copies the tree over the product folder. A
-// cfg.ini at the root of any package's tree replaces the card's own, so it receives the
-// card's serial number first: no package can take the serial off the card.
+// Installs a package file (header + zip) onto the card, a version folder whole or not at all.
 //
-// Nothing reaches the card unless the header is valid, the archive unpacks without damaged
-// entries (CRC, read or write errors), the adjustments succeed and the card and the
-// temporary folder have room for the package; each refusal returns false with the reason in
-// `result`. A copy that fails part-way (card removed, full or read-only) returns false too;
-// the files copied so far stay, each one whole. The temporary folder is removed after a
-// successful installation and left for the next attempt otherwise.
+// First the leftovers of an interrupted earlier run are cleared (RecoverCard). The package's
+// directory is then checked: any entry that cannot be installed as named (unsafe or FAT-illegal
+// names, names clashing ignoring case, encryption, 64-bit sizes) refuses the package, and so
+// does a card without room for it counted in whole clusters. Only then is the package unpacked
+// into a staging folder in the product folder, adjusted there (the serial number of the device
+// software, or the configuration file beside diag.bin; a cfg.ini at the root of any package's
+// tree receives the card's serial, so no package can take the serial off the card), flushed
+// with one flush of the card, and, unless `install.verify` is off, read back and checked. Its
+// version folders are then renamed into place whole under the protection of the install
+// journal, its other files one by one; the card is flushed again before success is returned.
 //
-// Online variant, for the install worker: posts WM_COPY_PROGRESS to `page`, wParam 1 with the
-// total bytes of the unpacked tree before copying, then wParam 2 with the size of each file
-// copied.
+// A package refused or failing before its version folders are put in place leaves the card as
+// it was (the staging folder is removed). A failure while putting it in place leaves its
+// versions uninstalled: the journal hides them until the next run removes them. Each failure
+// returns false with the reason in `result`.
+//
+// Online variant, for the install worker: posts WM_COPY_PROGRESS to `page`, wParam kCopyTotal
+// with the total bytes of the package's files before unpacking, wParam kCopyBytes with the
+// size of each file written to the card, and wParam kCopyVerifying once when reading back
+// starts.
 bool InstallPackage(MessageTarget& page, const PackageInstall& install,
                     InstallResult* result = nullptr);
 
 // Local variant, for the local-update page: calls `advanceProgress` with the size of each
-// file copied and announces no total.
+// file written and `verifying` (when given) once when reading back starts; announces no total.
 bool InstallPackage(const std::function<void(std::uint32_t)>& advanceProgress,
-                    const PackageInstall& install, InstallResult* result = nullptr);
-
-// The temporary folder a package is unpacked into: a sub-folder of `temporaryRoot` named
-// after the package file without its folder and without the part from its last "." on;
-// "package" when that leaves no usable name. Ends in '/'.
-std::string UnpackFolderFor(const std::string& temporaryRoot, const std::string& packagePath);
+                    const PackageInstall& install, InstallResult* result = nullptr,
+                    const std::function<void()>& verifying = {});
 
 } // namespace korvex

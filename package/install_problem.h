@@ -12,16 +12,25 @@ namespace korvex {
 enum class InstallProblem {
     None,
     HeaderInvalid,
-    CardFolderMissing, // %1: the card folder
-    NoTemporaryFolder,
-    TemporaryFolderFailed, // %1: the folder
+    CardFolderMissing,   // %1: the card folder
+    CardBusy,            // another run holds the card
+    StagingFolderFailed, // %1: the folder
     NotAnArchive,
-    NoRoomToUnpack, // %1: space needed, %2: space free
-    UnpackFailed,
+    EntryRefused,     // %1: the first refused entry, %2: why
+    WriteFailed,      // %1: the entry or file, %2: why
     PackageDamaged,   // %1: entries that failed, %2: the first of them
     AdjustmentFailed, // %1: what went wrong
     NoRoomOnCard,     // %1: space needed, %2: space free
-    CopyFailed,       // %1: what went wrong
+    PlacingFailed,    // %1: what went wrong
+    ReadBackFailed,   // %1: the file on the card
+};
+
+// What stopped an installation step, with the values its text names; false when nothing did.
+struct InstallStop {
+    InstallProblem problem = InstallProblem::None;
+    std::vector<std::string> values;
+
+    explicit operator bool() const { return problem != InstallProblem::None; }
 };
 
 // The problem in words: its text from `texts` with the values filled in, or the English text

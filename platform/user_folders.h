@@ -18,7 +18,8 @@ std::string ExecutableFolder();
 // remembered password. It may be reached through a symbolic link.
 std::string UserDataFolder();
 
-// A private per-user temporary folder (mode 0700, owned by the user) for unpacking packages:
+// A private per-user temporary folder (mode 0700, owned by the user) for what the package scan
+// extracts:
 // the user's cache folder $XDG_CACHE_HOME/korvex-updater/, else $HOME/.cache/korvex-updater/,
 // made and checked like the data folder. It lies on the disk, where packages of any size fit;
 // the runtime folder and often /tmp are held in memory and may be too small. Only when there

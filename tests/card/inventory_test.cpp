@@ -1,6 +1,7 @@
 #include "card/inventory.h"
 
 #include "core/global_data.h"
+#include "package/install_journal.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,21 @@ TEST_F(InventoryTest, CardWithoutVehiclesFolderHasNoMakes)
 {
     RefreshInventory(data_, "INV0001");
     EXPECT_TRUE(data_.installedMakes.empty());
+}
+
+TEST_F(InventoryTest, ListsEachVersionOnceAndNoneTheJournalNamesAsUnfinished)
+{
+    AddMake("Alpha");
+    // A case-sensitive card folder can hold both spellings; a FAT card holds one file.
+    AddVersion("Alpha", "V1", {{"diag.bin", ""}, {"cfg_en.ini", ""}, {"cfg_EN.ini", ""}});
+    AddVersion("Alpha", "V2", {{"diag.bin", ""}, {"cfg_en.ini", ""}});
+    ASSERT_TRUE(WriteJournal(root_ + "Brindlemar/", ".korvex-staging-1", {"Vehicles/ALPHA/v2"}));
+    RefreshInventory(data_, "INV0001");
+    ASSERT_EQ(data_.installedMakes.size(), 1u);
+    const auto& versions = data_.installedMakes[0].versionLanguages;
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions.begin()->first, "V1");
+    EXPECT_EQ(versions.begin()->second, std::vector<std::string>{"EN"});
 }
 
 } // namespace

@@ -1,9 +1,19 @@
 #include "cli_fixture.h"
 #include "package_fixtures.h"
+#include "platform/card_volume.h"
+#include "support/random_bytes.h"
 #include "support/record_line.h"
 #include "update_server_process.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 
 #include <gmock/gmock.h>
@@ -203,6 +213,78 @@ TEST_F(CliTest, LocalUpdateRefusesPackagesThatDoNotFitTheCardAsThePageDoes)
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_THAT(result.output, HasSubstr("Not enough space"));
     EXPECT_FALSE(fs::exists(smallProduct + "/Vehicles"));
+}
+
+TEST_F(CliTest, LocalUpdateVerifiesUnlessToldNotToAndRefusesACardAnotherRunHolds)
+{
+    const std::string local = dir / "local";
+    fs::create_directories(local);
+    AddPackage("Arvena", "V10.10", "EN", local);
+    {
+        const platform::FolderLock otherRun(product);
+        ASSERT_TRUE(otherRun.Held());
+        const CommandResult refused = Cli({"install-local", local, "--yes"});
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_THAT(refused.output, HasSubstr("Another update of this card is running"));
+        EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+    }
+    const CommandResult verified = Cli({"install-local", local, "--yes"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_THAT(verified.output, HasSubstr("verifying"));
+    const CommandResult unverified = Cli({"install-local", local, "--yes", "--no-verify"});
+    EXPECT_EQ(unverified.exitCode, 0) << unverified.output;
+    EXPECT_THAT(unverified.output, Not(HasSubstr("verifying")));
+    EXPECT_TRUE(fs::exists(product + "/Vehicles/Arvena/V10.10/diag.bin"));
+}
+
+TEST_F(CliTest, InstallKilledAtAnyMomentIsRepairedByTheNextRun)
+{
+    const std::string tree = dir / "tree/";
+    WriteFile(tree + "Vehicles/Arvena/ICON.BMP", "BM");
+    WriteFile(tree + "Vehicles/Arvena/V10.20/diag.bin", "diag");
+    WriteFile(tree + "Vehicles/Arvena/V10.20/cfg_en.ini", "[VER_INFO]\r\n");
+    constexpr int kFiles = 600;
+    for (int i = 0; i < kFiles; ++i) {
+        WriteFile(tree + "Vehicles/Arvena/V10.20/data/f" + std::to_string(i),
+                  RandomBytes(4000, static_cast<unsigned>(i)));
+    }
+    const std::string local = dir / "local";
+    MakePackage(tree, local + "/Arvena_V10.20_EN.zip", "EN", "[VER_INFO]\r\n");
+    const std::string program = std::string(std::getenv("KORVEX_TEST_BIN_DIR")) + "/korvex-cli";
+    const std::string version = product + "/Vehicles/Arvena/V10.20";
+
+    // Each run is killed later than the one before, on the card the one before left.
+    for (int delay = 10; delay <= 400; delay += 30) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(program.c_str(), program.c_str(), "--card", card.c_str(), "--data-dir",
+                  data.c_str(), "install-local", local.c_str(), "--yes", nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+
+        const CommandResult inventory = Cli({"inventory"});
+        if (inventory.output.find("V10.20") != std::string::npos) {
+            int files = 0;
+            for (const auto& item : fs::directory_iterator(version + "/data")) {
+                files += item.is_regular_file() ? 1 : 0;
+            }
+            EXPECT_EQ(files, kFiles) << "killed after " << delay << " ms: listed, yet incomplete";
+        }
+    }
+    const CommandResult rerun = Cli({"install-local", local, "--yes"});
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.output;
+    EXPECT_THAT(Cli({"inventory"}).output, HasSubstr("V10.20"));
+    EXPECT_EQ(ReadFile(version + "/data/f7"), RandomBytes(4000, 7));
+    for (const auto& item : fs::recursive_directory_iterator(product)) {
+        EXPECT_FALSE(item.path().filename().string().starts_with(".korvex")) << item.path();
+    }
 }
 
 TEST_F(CliTest, DeletionRemovesOneLanguageOnlyWithConsent)

@@ -83,7 +83,8 @@ TEST_F(LocalInstallTest, RunInstallsEveryPackageAndReportsEachStepThroughTheTarg
     EXPECT_EQ(ReadFile(card + "Brindlemar/Vehicles/A/V1/a.bin"), std::string(5000, 'a'));
     EXPECT_EQ(ReadFile(card + "Brindlemar/Vehicles/B/V2/b.bin"), std::string(7000, 'b'));
 
-    // Per package: started (size, file name), the bytes of each file, done; then the end.
+    // Per package: started (size, file name), the bytes of each file, verifying, done; then
+    // the end.
     std::size_t next = 0;
     for (std::int64_t position = 0; position < 2; ++position) {
         const LocalPackage& package = job.packages[static_cast<std::size_t>(position)];
@@ -96,7 +97,8 @@ TEST_F(LocalInstallTest, RunInstallsEveryPackageAndReportsEachStepThroughTheTarg
             copied += messages[next].lParam;
         }
         EXPECT_EQ(copied, package.size);
-        ASSERT_LT(next, messages.size());
+        ASSERT_LT(next + 1, messages.size());
+        EXPECT_EQ(messages[next++], (Message{WM_LOCAL_VERIFYING, position, 0, {}}));
         EXPECT_EQ(messages[next++], (Message{WM_LOCAL_PACKAGE_DONE, position, 1, {}}));
     }
     ASSERT_EQ(messages.size(), next + 1);

@@ -184,8 +184,13 @@ private slots:
 
     void InstallOfTwoPackagesShowsProgressAndTheFinalMessage()
     {
-        Package("a", "alpha", {{"Vehicles/a/x.bin", std::string(300000, 'a')}});
-        Package("b", "bravo", {{"Vehicles/b/x.bin", std::string(200000, 'b')}});
+        // Two large files each, so that the bar moves between them in any order of writing.
+        Package("a", "alpha",
+                {{"Vehicles/a/x.bin", std::string(300000, 'a')},
+                 {"Vehicles/a/y.bin", std::string(300000, 'y')}});
+        Package("b", "bravo",
+                {{"Vehicles/b/x.bin", std::string(200000, 'b')},
+                 {"Vehicles/b/y.bin", std::string(200000, 'y')}});
         OpenPage(*dir / "card/");
         ScanFolder(packages);
 

@@ -205,5 +205,12 @@ TEST_F(RunTest, CopyProgressRepaintsOnlyWhileFinishing)
     EXPECT_EQ(session_.copyDone, 60);
 }
 
+TEST_F(RunTest, VerifyingIsShownBeforeThePackageBeingInstalled)
+{
+    session_.currentItemText = "alpha_V2_EN";
+    EXPECT_TRUE(session_.OnCopyProgress(kCopyVerifying, 0));
+    EXPECT_EQ(session_.currentItemText, "#1162 alpha_V2_EN");
+}
+
 } // namespace
 } // namespace korvex

@@ -2,11 +2,11 @@
 
 #include "core/messages.h"
 #include "core/recording_target.h"
+#include "card/inventory.h"
 #include "package/package_header.h"
 #include "package_fixtures.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
-#include "support/private_temp_scope.h"
 #include "support/random_bytes.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +46,46 @@ std::string RandomBytes(std::size_t length)
     return test::RandomBytes(length, 7);
 }
 
+// Files and folders the installer left in the product folder's tree (staging folders, the
+// journal, temporary files): none after any run has ended.
+std::vector<std::string> InstallerLeftovers(const std::string& product)
+{
+    std::vector<std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(product)) {
+        if (item.path().filename().string().starts_with(".korvex")) {
+            found.push_back(item.path().string());
+        }
+    }
+    return found;
+}
+
+// A zip made by python's zipfile from (name, bytes, encrypted) triples; the encrypted ones get
+// the encryption flag set in both their headers.
+std::string PythonZip(const std::string& path, const std::string& entries)
+{
+    const auto made = test::RunCommand({"python3", "-c", R"(
+import struct, sys, zipfile
+entries = eval(sys.argv[2])
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, data, encrypted in entries:
+        z.writestr(zipfile.ZipInfo(name), data)
+raw = bytearray(open(sys.argv[1], "rb").read())
+secret = {name.encode() for name, data, encrypted in entries if encrypted}
+for signature, flags, name_length, name_start in ((b"PK\x03\x04", 6, 26, 30),
+                                                  (b"PK\x01\x02", 8, 28, 46)):
+    at = raw.find(signature)
+    while at >= 0:
+        length = struct.unpack_from("<H", raw, at + name_length)[0]
+        if bytes(raw[at + name_start:at + name_start + length]) in secret:
+            raw[at + flags] |= 1
+        at = raw.find(signature, at + 4)
+open(sys.argv[1], "wb").write(raw)
+)",
+                                        path, entries});
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    return ReadFile(path);
+}
+
 class InstallPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,14 +104,7 @@ protected:
         WriteFile(tree + "Vehicles/Make/V2/sub/x.dat", std::string(3000, 'x'));
     }
 
-    std::string UnpackFolder(const std::string& package) const
-    {
-        return UnpackFolderFor(privateTemp.Folder(), package);
-    }
-
     TempDir dir;
-    // Packages are unpacked in the test's folder.
-    test::PrivateTempScope privateTemp{dir / "cache"};
     const std::string card = dir / "card/";
     const std::string product = card + "Brindlemar/";
     const std::string tree = dir / "tree/";
@@ -99,21 +134,22 @@ TEST_F(InstallPackageTest, OnlineInstallCopiesTheTreeOverTheProductFolderWithPro
     // The configuration block, whole and read-only, beside diag.bin; the code upper-cased.
     EXPECT_EQ(ReadFile(version + "cfg_EN.ini"), block);
     EXPECT_TRUE(IsReadOnly(version + "cfg_EN.ini"));
-    EXPECT_FALSE(fs::exists(UnpackFolder(package))) << "the temporary folder is removed";
+    EXPECT_EQ(InstallerLeftovers(product), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(package)) << "the package file is the caller's";
 
     const auto messages = page.Messages();
-    ASSERT_EQ(messages.size(), 5u) << "the total, then one per file";
+    ASSERT_EQ(messages.size(), 5u) << "the total, one per file written, then verifying";
     EXPECT_EQ(messages[0].id, WM_COPY_PROGRESS);
     EXPECT_EQ(messages[0].wParam, kCopyTotal);
     std::int64_t copied = 0;
-    for (std::size_t i = 1; i < messages.size(); ++i) {
+    for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(messages[i].id, WM_COPY_PROGRESS);
         EXPECT_EQ(messages[i].wParam, kCopyBytes);
         copied += messages[i].lParam;
     }
     EXPECT_EQ(messages[0].lParam, copied);
-    EXPECT_EQ(copied, 70009 + 13 + 3000 + static_cast<std::int64_t>(block.size()));
+    EXPECT_EQ(copied, 70009 + 13 + 3000);
+    EXPECT_EQ(messages[4].wParam, kCopyVerifying);
 }
 
 TEST_F(InstallPackageTest, LocalInstallAdvancesTheProgressByEachFileAndPostsNoTotal)
@@ -121,11 +157,13 @@ TEST_F(InstallPackageTest, LocalInstallAdvancesTheProgressByEachFileAndPostsNoTo
     const std::string package = dir / "pc folder/Make_V2_EN.zip";
     test::MakePackage(tree, package, "en", block);
     std::vector<std::uint32_t> sizes;
+    int verifying = 0;
     InstallResult result;
     ASSERT_TRUE(InstallPackage([&](std::uint32_t size) { sizes.push_back(size); },
-                               {package, product, "SERIAL-1"}, &result))
+                               {package, product, "SERIAL-1"}, &result, [&] { ++verifying; }))
         << result.Reason();
-    EXPECT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{70009, 13, 3000}));
+    EXPECT_EQ(verifying, 1);
     EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/cfg_EN.ini"), block);
 }
 
@@ -219,7 +257,6 @@ TEST_F(InstallPackageTest, DamagedPackageLeavesTheCardUntouched)
     test::MakePackage(tree, package, "EN", block);
     const std::string good = ReadFile(package);
     const auto before = Snapshot(card);
-    const std::string leftover = UnpackFolder(package);
 
     struct Case {
         const char* what;
@@ -247,37 +284,138 @@ TEST_F(InstallPackageTest, DamagedPackageLeavesTheCardUntouched)
         EXPECT_NE(result.Reason().find(c.reasonPart), std::string::npos)
             << c.what << ": " << result.Reason();
         EXPECT_EQ(Snapshot(card), before) << c.what;
-        EXPECT_TRUE(page.Messages().empty()) << c.what;
     }
-    // The damaged unpack stays in the temporary folder until the next attempt clears it.
-    WriteFile(leftover + "stale.txt", "from the failed attempt");
-    WriteFile(package, good);
-    RecordingTarget page;
-    ASSERT_TRUE(InstallPackage(page, {package, product, "SERIAL-1"}));
-    EXPECT_FALSE(fs::exists(product + "stale.txt"));
-    EXPECT_FALSE(fs::exists(leftover));
 }
 
-TEST_F(InstallPackageTest, EntriesPointingOutsideAreLeftOutAndCounted)
+TEST_F(InstallPackageTest, AnEntryThatCannotBeInstalledAsNamedRefusesThePackageUntouched)
 {
+    struct Case {
+        const char* entries; // python list of (name, bytes, encrypted)
+        const char* named;   // the refused entry the reason names
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {R"([("Vehicles/Make/V2/ok.txt", b"in", 0), ("../../escape.txt", b"out", 0)])",
+         "../../escape.txt", "outside"},
+        {R"([("/abs.txt", b"out", 0)])", "/abs.txt", "outside"},
+        {R"([("C:\\x.txt", b"out", 0)])", "C:\\x.txt", "outside"},
+        {R"([("Vehicles/Make/V2/a:b.txt", b"x", 0)])", "a:b.txt", "':'"},
+        {R"([("Vehicles/Make/V2/what?.txt", b"x", 0)])", "what?.txt", "'?'"},
+        {R"([("Vehicles/Make/V2./diag.bin", b"x", 0)])", "V2./diag.bin", "dot"},
+        {R"([("Vehicles/Make/V2/x.txt ", b"x", 0)])", "x.txt ", "space"},
+        {R"([("Vehicles/Make/V2/tab\t.txt", b"x", 0)])", "tab", "control"},
+        {R"([("Vehicles/Make/V2/Diag.bin", b"a", 0), ("Vehicles/Make/V2/diag.bin", b"b", 0)])",
+         "V2/diag.bin", "as one"},
+        {R"([("Vehicles/Make/V2/a.txt", b"a", 0), ("vehicles/make/V2/b.txt", b"b", 0)])",
+         "vehicles/make/V2/b.txt", "as one"},
+        {R"([("Vehicles/Make/V2/secret.bin", b"x", 1)])", "secret.bin", "encrypted"},
+    };
     const std::string package = downloads + "Make_V2_EN.Zip";
-    const std::string zip = dir / "hostile.zip";
-    const auto made = test::RunCommand({"python3", "-c", R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("../../escape.txt", b"outside")
-    z.writestr("Vehicles/Make/V2/ok.txt", b"inside")
-)",
-                                        zip});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    WriteFile(package, EncodePackageHeader("EN", "", "", block).value() + ReadFile(zip));
+    const auto before = Snapshot(card);
+    for (const Case& c : cases) {
+        WriteFile(package, EncodePackageHeader("EN", "", "", block).value() +
+                               PythonZip(dir / "refused.zip", c.entries));
+        RecordingTarget page;
+        InstallResult result;
+        EXPECT_FALSE(InstallPackage(page, {package, product, "SERIAL-1"}, &result)) << c.named;
+        EXPECT_EQ(result.problem, InstallProblem::EntryRefused) << c.named;
+        const std::string reason = result.Reason();
+        EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+        EXPECT_EQ(Snapshot(card), before) << c.named;
+        EXPECT_TRUE(page.Messages().empty()) << c.named;
+    }
+    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+}
+
+TEST_F(InstallPackageTest, NamesAreMatchedIgnoringCaseAsOnAFatCard)
+{
+    // The card spells the make and version in lower case and holds the package's language
+    // file in lower case; the package brings its own cfg_en.ini.
+    fs::remove_all(product + "Vehicles");
+    WriteFile(product + "Vehicles/make/ICON.BMP", "icon");
+    WriteFile(product + "Vehicles/make/v2/diag.bin", "old diag");
+    WriteFile(product + "Vehicles/make/v2/cfg_en.ini", "old block");
+    WriteFile(product + "Vehicles/make/v2/cfg_FR.ini", "another language stays");
+    fs::remove_all(tree);
+    WriteFile(tree + "Vehicles/Make/V2/diag.bin", "new diag");
+    WriteFile(tree + "Vehicles/Make/V2/cfg_en.ini", "package's own block");
+    WriteFile(tree + "CFG.INI", "[SN]\r\nSN=OTHER\r\n");
+    const std::string package = downloads + "Make_V2_EN.Zip";
+    test::MakePackage(tree, package, "en", block);
     RecordingTarget page;
     InstallResult result;
     ASSERT_TRUE(InstallPackage(page, {package, product, "SERIAL-1"}, &result)) << result.Reason();
-    EXPECT_EQ(result.skippedEntries, 1);
-    EXPECT_EQ(ReadFile(product + "Vehicles/Make/V2/ok.txt"), "inside");
-    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
-    EXPECT_FALSE(fs::exists(privateTemp.Folder() + "escape.txt"));
+
+    std::vector<std::string> versionFiles;
+    for (const auto& item : fs::recursive_directory_iterator(product + "Vehicles")) {
+        versionFiles.push_back(item.path().string().substr(product.size()));
+    }
+    std::sort(versionFiles.begin(), versionFiles.end());
+    EXPECT_EQ(versionFiles, (std::vector<std::string>{
+                                "Vehicles/make", "Vehicles/make/ICON.BMP", "Vehicles/make/v2",
+                                "Vehicles/make/v2/cfg_FR.ini", "Vehicles/make/v2/cfg_en.ini",
+                                "Vehicles/make/v2/diag.bin"}));
+    EXPECT_EQ(ReadFile(product + "Vehicles/make/v2/cfg_en.ini"), block);
+    EXPECT_EQ(ReadFile(product + "Vehicles/make/v2/diag.bin"), "new diag");
+    EXPECT_FALSE(fs::exists(product + "CFG.INI")) << "the card's cfg.ini is replaced in place";
+    EXPECT_EQ(platform::ReadProfileString(product + "cfg.ini", "SN", "SN", ""), "SERIAL-1");
+
+    std::vector<InstalledMake> makes;
+    ScanMakes(product + "Vehicles/", makes);
+    ASSERT_EQ(makes.size(), 1u);
+    EXPECT_EQ(makes[0].versionLanguages.size(), 1u);
+    std::vector<std::string> languages = makes[0].versionLanguages["v2"];
+    std::sort(languages.begin(), languages.end());
+    EXPECT_EQ(languages, (std::vector<std::string>{"EN", "FR"})) << "each language once";
+}
+
+TEST_F(InstallPackageTest, ReinstallingAVersionReplacesItsFilesAndKeepsOtherLanguages)
+{
+    const std::string package = downloads + "Make_V2_EN.Zip";
+    test::MakePackage(tree, package, "en", block);
+    ASSERT_TRUE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}));
+    const std::string version = product + "Vehicles/Make/V2/";
+    WriteFile(version + "cfg_FR.ini", "French, from its own package");
+    WriteFile(tree + "Vehicles/Make/V2/ro.txt", "third copy");
+    test::MakePackage(tree, package, "en", "second block");
+    InstallResult result;
+    ASSERT_TRUE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}, &result))
+        << result.Reason();
+    EXPECT_EQ(ReadFile(version + "ro.txt"), "third copy");
+    EXPECT_TRUE(IsReadOnly(version + "ro.txt"));
+    EXPECT_EQ(ReadFile(version + "cfg_EN.ini"), "second block");
+    EXPECT_EQ(ReadFile(version + "cfg_FR.ini"), "French, from its own package");
+    EXPECT_EQ(InstallerLeftovers(product), std::vector<std::string>{});
+}
+
+TEST_F(InstallPackageTest, AFileReadingBackWrongFailsThePackageAndLeavesTheCardAsItWas)
+{
+    const std::string package = downloads + "Make_V2_EN.Zip";
+    test::MakePackage(tree, package, "en", block);
+    const auto before = Snapshot(card);
+    // Stands for a card that keeps other bytes than it was given: one staged byte changes
+    // after the flush, just before the package is read back.
+    const auto corrupt = [&] {
+        for (const auto& item : fs::recursive_directory_iterator(product)) {
+            if (item.path().filename() == "diag.bin" &&
+                item.path().string().find(".korvex-staging-") != std::string::npos) {
+                std::string bytes = ReadFile(item.path());
+                bytes[100] ^= 0x01;
+                WriteFile(item.path(), bytes);
+            }
+        }
+    };
+    InstallResult result;
+    EXPECT_FALSE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}, &result, corrupt));
+    EXPECT_EQ(result.problem, InstallProblem::ReadBackFailed);
+    EXPECT_NE(result.Reason().find("Vehicles/Make/V2/diag.bin"), std::string::npos)
+        << result.Reason();
+    EXPECT_NE(result.Reason().find("counterfeit"), std::string::npos) << result.Reason();
+    EXPECT_EQ(Snapshot(card), before);
+
+    EXPECT_EQ(InstallerLeftovers(product), std::vector<std::string>{});
+    EXPECT_TRUE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}));
 }
 
 TEST_F(InstallPackageTest, MissingProductFolderIsRefusedWithoutCreatingIt)
@@ -291,32 +429,44 @@ TEST_F(InstallPackageTest, MissingProductFolderIsRefusedWithoutCreatingIt)
     EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
-TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardOrTheTemporaryFolderIsTooSmall)
+TEST_F(InstallPackageTest, RefusesBeforeWritingWhenTheCardIsTooSmallCountedInClusters)
 {
-    WriteFile(tree + "Vehicles/Make/V2/big.bin", RandomBytes(1 << 20));
-    const std::string package = downloads + "Make_V2_EN.Zip";
-    test::MakePackage(tree, package, "EN", block);
+    struct Case {
+        const char* what;
+        std::function<void()> fill; // the package tree
+    };
+    const std::vector<Case> cases = {
+        {"one large file",
+         [&] { WriteFile(tree + "Vehicles/Make/V2/big.bin", RandomBytes(1 << 20)); }},
+        // 400 KB of bytes, but 300 files take 300 clusters (1.2 MB with 4 KB clusters).
+        {"many small files",
+         [&] {
+             for (int i = 0; i < 300; ++i) {
+                 WriteFile(tree + "Vehicles/Make/V2/f" + std::to_string(i), RandomBytes(1300));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tree);
+        WriteFile(tree + "Vehicles/Make/V2/diag.bin", "diag");
+        c.fill();
+        const std::string package = downloads + "Make_V2_EN.Zip";
+        test::MakePackage(tree, package, "EN", block);
 
-    test::SmallVolume smallCard(dir / "small-card", "512k");
-    if (!smallCard.Mounted()) {
-        GTEST_SKIP() << "needs the right to mount a small volume";
+        test::SmallVolume smallCard(dir / "small-card", "1m");
+        if (!smallCard.Mounted()) {
+            GTEST_SKIP() << "needs the right to mount a small volume (tmpfs) for a small card";
+        }
+        WriteFile(dir / "small-card/Brindlemar/cfg.ini", "[SN]\r\nSN=1\r\n");
+        const auto before = Snapshot(dir / "small-card");
+        RecordingTarget page;
+        InstallResult result;
+        EXPECT_FALSE(InstallPackage(page, {package, dir / "small-card/Brindlemar/", "S"}, &result));
+        EXPECT_NE(result.Reason().find("on the card"), std::string::npos)
+            << c.what << ": " << result.Reason();
+        EXPECT_EQ(Snapshot(dir / "small-card"), before) << c.what;
+        EXPECT_TRUE(page.Messages().empty()) << c.what;
     }
-    WriteFile(dir / "small-card/Brindlemar/cfg.ini", "[SN]\r\nSN=1\r\n");
-    const auto before = Snapshot(dir / "small-card");
-    RecordingTarget page;
-    InstallResult result;
-    EXPECT_FALSE(InstallPackage(page, {package, dir / "small-card/Brindlemar/", "S"}, &result));
-    EXPECT_NE(result.Reason().find("on the card"), std::string::npos) << result.Reason();
-    EXPECT_EQ(Snapshot(dir / "small-card"), before);
-    EXPECT_TRUE(page.Messages().empty());
-
-    test::SmallVolume smallTemp(dir / "small-cache", "512k");
-    ASSERT_TRUE(smallTemp.Mounted());
-    const test::PrivateTempScope smallPrivateTemp(dir / "small-cache");
-    const auto cardBefore = Snapshot(card);
-    EXPECT_FALSE(InstallPackage(page, {package, product, "S"}, &result));
-    EXPECT_NE(result.Reason().find("for unpacking"), std::string::npos) << result.Reason();
-    EXPECT_EQ(Snapshot(card), cardBefore);
 }
 
 TEST_F(InstallPackageTest, ReadOnlyCardIsReportedAsAFailedCopy)
@@ -332,19 +482,7 @@ TEST_F(InstallPackageTest, ReadOnlyCardIsReportedAsAFailedCopy)
     RecordingTarget page;
     InstallResult result;
     EXPECT_FALSE(InstallPackage(page, {package, dir / "ro-card/Brindlemar/", "S"}, &result));
-    EXPECT_NE(result.Reason().find("Copying onto the card failed"), std::string::npos)
-        << result.Reason();
-}
-
-TEST(UnpackFolderForTest, NamesASubFolderAfterThePackageFile)
-{
-    const std::string root = "/run/user/1000/korvex-updater/";
-    EXPECT_EQ(UnpackFolderFor(root, "/data/DownLoad/A_B_C.Zip"), root + "A_B_C/");
-    EXPECT_EQ(UnpackFolderFor(root, "/data/DownLoad/A.B_C.Zip"), root + "A.B_C/");
-    EXPECT_EQ(UnpackFolderFor(root, "/data/DownLoad/A_B_C"), root + "A_B_C/");
-    EXPECT_EQ(UnpackFolderFor(root, "/data/DownLoad/.Zip"), root + "package/");
-    EXPECT_EQ(UnpackFolderFor(root, "/data/DownLoad/..zip"), root + "package/");
-    EXPECT_EQ(UnpackFolderFor(root, "relative.zip"), root + "relative/");
+    EXPECT_EQ(result.problem, InstallProblem::StagingFolderFailed) << result.Reason();
 }
 
 } // namespace

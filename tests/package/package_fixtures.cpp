@@ -31,11 +31,13 @@ bool IsReadOnly(const std::string& path)
     return attributes && (*attributes & platform::kAttrReadOnly) != 0;
 }
 
-SmallVolume::SmallVolume(const std::string& path, const std::string& size) : path_(path)
+SmallVolume::SmallVolume(const std::string& path, const std::string& size,
+                         const std::string& options)
+    : path_(path)
 {
     std::filesystem::create_directories(path);
-    const std::string options = "size=" + size + ",mode=0700";
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    const std::string all = "size=" + size + ",mode=0700" + (options.empty() ? "" : "," + options);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, all.c_str()) == 0;
 }
 
 SmallVolume::~SmallVolume()
@@ -48,6 +50,11 @@ SmallVolume::~SmallVolume()
 bool SmallVolume::MakeReadOnly()
 {
     return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+bool SmallVolume::Remount(const std::string& options)
+{
+    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
 }
 
 } // namespace korvex::test

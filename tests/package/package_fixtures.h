@@ -17,7 +17,8 @@ bool IsReadOnly(const std::string& path);
 // or read-only card. Needs the right to mount (root); Mounted() says whether it worked.
 class SmallVolume {
 public:
-    SmallVolume(const std::string& path, const std::string& size);
+    // `options` are further tmpfs mount options ("nr_inodes=100").
+    SmallVolume(const std::string& path, const std::string& size, const std::string& options = {});
     ~SmallVolume();
     SmallVolume(const SmallVolume&) = delete;
     SmallVolume& operator=(const SmallVolume&) = delete;
@@ -25,6 +26,8 @@ public:
     bool Mounted() const { return mounted_; }
     // Makes the volume read-only; false when that fails.
     bool MakeReadOnly();
+    // Mounts it again writable with the given tmpfs options; false when that fails.
+    bool Remount(const std::string& options);
 
 private:
     std::string path_;

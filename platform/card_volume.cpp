@@ -1,0 +1,65 @@
+#include "platform/card_volume.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace korvex::platform {
+namespace {
+
+std::optional<std::uint32_t> Crc32Of(int fd)
+{
+    // One buffer per thread: thousands of small files are checked in a row.
+    thread_local std::string buffer(256 * 1024, '\0');
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return static_cast<std::uint32_t>(crc);
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+    }
+}
+
+} // namespace
+
+bool SyncFileSystem(const std::string& path)
+{
+    const FileHandle folder(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return folder.IsOpen() && syncfs(folder.Get()) == 0;
+}
+
+void RefetchFromMedium(const std::string& path)
+{
+    const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (file.IsOpen()) {
+        // Clean pages are dropped, then read again from the medium without waiting.
+        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
+        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_WILLNEED);
+    }
+}
+
+std::optional<std::uint32_t> CachedCrc32(const std::string& path)
+{
+    const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return file.IsOpen() ? Crc32Of(file.Get()) : std::nullopt;
+}
+
+FolderLock::FolderLock(const std::string& folder)
+    : folder_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    held_ = folder_.IsOpen() && flock(folder_.Get(), LOCK_EX | LOCK_NB) == 0;
+    busy_ = folder_.IsOpen() && !held_ && errno == EWOULDBLOCK;
+}
+
+} // namespace korvex::platform
