@@ -1,10 +1,11 @@
 // Measures the online update against its reference server on loopback:
-//  1. download throughput of one large package through UpdateClient against curl fetching the
-//     same bytes from the same server in the same run;
+//  1. the download of one large package by UpdateClient (sign-in, list, download, as the program
+//     does them) against curl sending the same requests to the same server, alternated A B A B
+//     in one run, as time ratios (medians with min-max), whole and for the package's body only;
 //  2. how much a pipelined run of several packages overlaps downloading and installing: its wall
 //     time against the sum of its download and install times. The ratio cannot fall below the
 //     larger of the two sums over both: it nears 0.5 only when downloads and installations take
-//     about as long (each download includes the 300 ms pause before its attempt).
+//     about as long.
 // Prints the figures; it asserts nothing.
 
 #include "core/messages.h"
@@ -88,15 +89,24 @@ bool SignIn(UpdateClient& client, RecordingTarget& page, const std::string& card
         kWaitLimit);
 }
 
-// Seconds from the answer's headers (WM_DOWNLOAD_SIZE) to the package lying complete under its
-// name (WM_ITEM_STATUS 2).
-double ClientDownloadSeconds(const std::string& server, const std::string& workFolder,
+// How long one download took: from the first request to the package lying complete under its
+// name (sign-in, software list and download, as the program does them), and the part of that
+// from the download answer's first byte (its headers) to its end. Negative when it failed.
+struct DownloadTimes {
+    double whole = -1;
+    double body = -1;
+};
+
+// The program's way: UpdateClient signs in (login and list requests), then its download worker
+// fetches the package into its download folder.
+DownloadTimes ClientDownload(const std::string& server, const std::string& workFolder,
                              const std::string& fileName)
 {
+    const auto start = Clock::now();
     RecordingTarget page;
     UpdateClient client(ClientSettings(workFolder + "/client/", server));
     if (!SignIn(client, page, workFolder + "/card/")) {
-        return -1;
+        return {};
     }
     client.pendingQueue.Clear();
     UpdateItem item;
@@ -107,9 +117,9 @@ double ClientDownloadSeconds(const std::string& server, const std::string& workF
     client.pendingQueue.Push(item);
     client.StartDownloadWorker(&page);
     if (!page.WaitFor(WM_DOWNLOAD_SIZE, kWaitLimit)) {
-        return -1;
+        return {};
     }
-    const auto start = Clock::now();
+    const auto headers = Clock::now();
     page.WaitUntil(
         [](const auto& messages) {
             return std::any_of(messages.begin(), messages.end(), [](const Message& m) {
@@ -117,16 +127,19 @@ double ClientDownloadSeconds(const std::string& server, const std::string& workF
             });
         },
         kWaitLimit);
-    const double seconds = Seconds(Clock::now() - start);
+    const auto end = Clock::now();
     const fs::path downloaded = fs::path(workFolder) / "client/DownLoad" / fileName;
     const bool complete = fs::exists(downloaded);
     fs::remove(downloaded);
-    return complete ? seconds : -1;
+    if (!complete) {
+        return {};
+    }
+    return {Seconds(end - start), Seconds(end - headers)};
 }
 
-// Seconds curl spends on the same download's body (from its first answer byte to its end),
-// after signing in with the same login block.
-double CurlDownloadSeconds(const std::string& server, const std::string& workFolder,
+// curl sending the same three requests on one connection (login with the same login block, the
+// software list, the package) and writing the package to a file.
+DownloadTimes CurlDownload(const std::string& server, const std::string& workFolder,
                            const std::string& fileName)
 {
     const std::string loginFile = workFolder + "/login.bin";
@@ -140,19 +153,29 @@ double CurlDownloadSeconds(const std::string& server, const std::string& workFol
     const std::vector<std::string> common = {
         "-s", "-A", "http-get-demo", "-H", "Content-Type:", "-H", "Expect:", "-X", "GET"};
     std::vector<std::string> argv = {"curl"};
-    argv.insert(argv.end(), common.begin(), common.end());
-    argv.insert(argv.end(), {"--data-binary", "@" + loginFile, "-o", "/dev/null", url, "--next"});
-    argv.insert(argv.end(), common.begin(), common.end());
-    argv.insert(argv.end(), {"--data-binary", kDownloadRequestTag + fileName, "-o", target, "-w",
-                             "%{time_starttransfer} %{time_total}\n", url});
+    auto request = [&](const std::string& data, const std::string& output) {
+        argv.insert(argv.end(), common.begin(), common.end());
+        argv.insert(argv.end(), {"--data-binary", data, "-o", output});
+    };
+    request("@" + loginFile, "/dev/null");
+    argv.insert(argv.end(), {url, "--next"});
+    request(std::string(kListRequestBody), "/dev/null");
+    argv.insert(argv.end(), {url, "--next"});
+    request(kDownloadRequestTag + fileName, target);
+    argv.insert(argv.end(), {"-w", "%{time_starttransfer} %{time_total}\n", url});
+    const auto start = Clock::now();
     const auto result = test::RunCommand(argv);
+    const double whole = Seconds(Clock::now() - start);
     std::istringstream times(result.output);
     double firstByte = 0;
     double total = 0;
     times >> firstByte >> total;
     const bool complete = fs::exists(target) && fs::file_size(target) > 2;
     fs::remove(target);
-    return result.exitCode == 0 && complete ? total - firstByte : -1;
+    if (result.exitCode != 0 || !complete) {
+        return {};
+    }
+    return {whole, total - firstByte};
 }
 
 // A page that notes when each report arrived.
@@ -307,6 +330,31 @@ void MeasurePipeline(int packageCount, std::size_t megabytes, std::uint64_t link
     std::printf("  wall / (downloads + installations): %.2f\n", wall / (downloading + installing));
 }
 
+std::string MedianWithRange(const std::vector<double>& values)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f s (min %.3f, max %.3f)", Median(values),
+                  *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    return text;
+}
+
+void PrintRatio(const char* what, const std::vector<double>& client,
+                const std::vector<double>& curl)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < client.size(); ++i) {
+        ratios.push_back(client[i] / curl[i]);
+    }
+    std::printf("  %s: UpdateClient %s, curl %s\n", what, MedianWithRange(client).c_str(),
+                MedianWithRange(curl).c_str());
+    std::printf("    time ratio client/curl: %.3f of the medians; per round median %.3f "
+                "(min %.3f, max %.3f)\n",
+                Median(client) / Median(curl), Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
+
 void MeasureThroughput(std::size_t megabytes, int rounds)
 {
     test::TempDir temp;
@@ -319,30 +367,32 @@ void MeasureThroughput(std::size_t megabytes, int rounds)
         std::fprintf(stderr, "the update server did not start\n");
         std::exit(1);
     }
-    std::vector<double> client;
-    std::vector<double> curl;
+    const std::string work = temp.Path().string();
+    // One untimed round first, then client and curl alternately: A B A B.
+    ClientDownload(server.Address(), work, fileName);
+    CurlDownload(server.Address(), work, fileName);
+    std::vector<double> clientWhole, clientBody, curlWhole, curlBody;
     for (int round = 0; round < rounds; ++round) {
-        // Each goes first in every other round, so that neither always meets the page cache
-        // the other left.
-        const std::string work = temp.Path().string();
-        if (round % 2 == 0) {
-            client.push_back(ClientDownloadSeconds(server.Address(), work, fileName));
-            curl.push_back(CurlDownloadSeconds(server.Address(), work, fileName));
-        } else {
-            curl.push_back(CurlDownloadSeconds(server.Address(), work, fileName));
-            client.push_back(ClientDownloadSeconds(server.Address(), work, fileName));
+        const DownloadTimes client = ClientDownload(server.Address(), work, fileName);
+        const DownloadTimes curl = CurlDownload(server.Address(), work, fileName);
+        if (client.whole < 0 || curl.whole < 0) {
+            std::fprintf(stderr, "a download failed\n");
+            std::exit(1);
         }
-        std::printf("  round %d: client %.3f s, curl %.3f s\n", round + 1, client.back(),
-                    curl.back());
+        clientWhole.push_back(client.whole);
+        clientBody.push_back(client.body);
+        curlWhole.push_back(curl.whole);
+        curlBody.push_back(curl.body);
+        std::printf("  round %d: client %.3f s (body %.3f s), curl %.3f s (body %.3f s)\n",
+                    round + 1, client.whole, client.body, curl.whole, curl.body);
     }
-    const double clientSeconds = Median(client);
-    const double curlSeconds = Median(curl);
-    const double size = static_cast<double>(megabytes);
-    std::printf("download of %zu MB, median of %d rounds:\n", megabytes, rounds);
-    std::printf("  UpdateClient %.3f s (%.0f MB/s, written and renamed)\n", clientSeconds,
-                size / clientSeconds);
-    std::printf("  curl         %.3f s (%.0f MB/s, written)\n", curlSeconds, size / curlSeconds);
-    std::printf("  throughput ratio client/curl: %.2f\n", curlSeconds / clientSeconds);
+    std::printf("download of %zu MB, %d rounds alternated, medians (min-max):\n", megabytes,
+                rounds);
+    PrintRatio("sign-in, list and download", clientWhole, curlWhole);
+    PrintRatio("download answer's body only", clientBody, curlBody);
+    std::printf("  throughput of the whole: UpdateClient %.0f MB/s, curl %.0f MB/s\n",
+                static_cast<double>(megabytes) / Median(clientWhole),
+                static_cast<double>(megabytes) / Median(curlWhole));
 }
 
 } // namespace
@@ -356,7 +406,7 @@ int main(int argc, char** argv)
     std::uint64_t linkRate = 0;
     CLI::App app{"Online update benchmark against the reference update server"};
     app.add_option("--megabytes", megabytes, "size of the large package")->capture_default_str();
-    app.add_option("--rounds", rounds, "rounds of the throughput comparison")
+    app.add_option("--rounds", rounds, "alternated rounds of the download comparison")
         ->capture_default_str();
     app.add_option("--packages", packageCount, "packages of the pipelined run")
         ->capture_default_str();
@@ -371,6 +421,8 @@ int main(int argc, char** argv)
     setenv("KORVEX_TEST_BIN_DIR", KORVEX_BIN_DIR, 0);
     InitHttp();
     MeasureThroughput(megabytes, rounds);
-    MeasurePipeline(packageCount, packageMegabytes, linkRate);
+    if (packageCount > 0) {
+        MeasurePipeline(packageCount, packageMegabytes, linkRate);
+    }
     return 0;
 }

@@ -1,84 +1,89 @@
 #!/usr/bin/env bash
-# Compares UnzipToFolder (through korvex-unzip) with Info-ZIP unzip and bsdtar on one package of
-# about 200 MB in about 2000 files (half compressible text, half random bytes, deflate level 6),
-# and measures each one's peak memory. Everything is generated under /tmp and removed at the end.
+# Extraction benchmarks of UnzipToFolder (through korvex-unzip), each a ratio measured in one run
+# with the two commands alternated A B A B (bench/alternate.py), as medians with min-max:
+#   - against `bsdtar -xf` and against a zlib floor (bench/zlib_floor.cpp: inflate and CRC-32 of
+#     every entry, nothing written), on a package of about 200 MB in 2000 files (half text, half
+#     random bytes, deflate level 6) and on its 4x version (8000 files);
+#   - the peak memory (maximum resident set size) of korvex-unzip on a package of about 1 GB
+#     with entries of every size class, beside bsdtar's.
+# Everything is generated under /tmp and removed at the end (about 4 GB at the peak).
 #
-#   bench/unzip_bench.sh [build-dir]      (default: build-bench, configured Release if missing)
+#   bench/unzip_bench.sh [build-dir] [pairs]   (default: build-bench, configured Release if
+#                                               missing; 7 pairs after one untimed pair)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-bench}
+pairs=${2:-7}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BUILD_TESTS=OFF \
-        -DKORVEX_BUILD_GUI=OFF > /dev/null
+        -DKORVEX_BUILD_GUI=OFF -DKORVEX_BUILD_BENCH=ON > /dev/null
 fi
-cmake --build "$build" -j2 --target korvex-unzip korvex-make-package > /dev/null
+cmake --build "$build" -j2 --target korvex-unzip korvex-make-package korvex-zlib-floor > /dev/null
 unzip_tool=$(realpath "$build/tools/unzip/korvex-unzip")
 make_package=$(realpath "$build/tools/make_package/korvex-make-package")
+floor=$(realpath "$build/bench/korvex-zlib-floor")
+alternate=$(realpath bench/alternate.py)
 
 work=$(mktemp -d /tmp/korvex-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+out="$work/out"
+prepare="rm -rf '$out' && mkdir -p '$out' && sync"
 
-echo "Generating the tree in $work ..."
-python3 - "$work/tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(2024)
-words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
-         for _ in range(3000)]
-total = 0
-for i in range(2000):
-    folder = os.path.join(root, "Vehicles", "Make%02d" % (i % 40), "V%d.00" % (i % 3))
-    os.makedirs(folder, exist_ok=True)
-    size = rng.randint(2_000, 200_000)
-    if i % 2:
-        data = os.urandom(size)
-    else:
-        parts, length = [], 0
-        while length < size:
-            line = b" ".join(rng.choice(words) for _ in range(12)) + b"\r\n"
-            parts.append(line)
-            length += len(line)
-        data = b"".join(parts)[:size]
-    with open(os.path.join(folder, "file%04d.bin" % i), "wb") as f:
-        f.write(data)
-    total += size
-print("%d files, %.1f MB" % (2000, total / 1e6))
-PY
-
-"$make_package" --tree "$work/tree" --code EN --info Bench --level 6 -o "$work/package.zip"
-# The same zip data without the package header, for the tools that expect a plain zip file.
-python3 - "$work/package.zip" "$work/bare.zip" <<'PY'
+# package TREE NAME: builds NAME.pkg (a package) and NAME.zip (the same zip data without the
+# package header, for the tools that expect a plain zip file) from TREE.
+package() {
+    "$make_package" --tree "$1" --code EN --info Bench --level 6 -o "$work/$2.pkg"
+    python3 - "$work/$2.pkg" "$work/$2.zip" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 length = struct.unpack_from("<I", data, 4)[0]
 block = struct.unpack_from("<H", data, 4 + length)[0]
 open(sys.argv[2], "wb").write(data[6 + length + block:])
 PY
-ls -l "$work/package.zip" "$work/bare.zip" | awk '{print $5, $9}'
+    ls -l "$work/$2.pkg" | awk '{printf "package: %.1f MB\n", $5 / 1e6}'
+}
 
-out="$work/out"
-hyperfine --warmup 1 --runs 5 --export-json "$work/times.json" \
-    --prepare "rm -rf '$out' && mkdir -p '$out'" \
-    -n UnzipToFolder "'$unzip_tool' '$work/bare.zip' '$out'" \
-    -n "UnzipToFolder (package)" "'$unzip_tool' '$work/package.zip' '$out'" \
-    -n "unzip -q -o" "unzip -q -o '$work/bare.zip' -d '$out'" \
-    -n "bsdtar -xf" "bsdtar -xf '$work/bare.zip' -C '$out'"
+# compare NAME: korvex-unzip against bsdtar and against the zlib floor on package NAME.
+compare() {
+    echo "korvex-unzip vs bsdtar -xf ($1):"
+    python3 "$alternate" --pairs "$pairs" --prepare "$prepare" \
+        --name-a korvex-unzip --name-b "bsdtar -xf" \
+        "'$unzip_tool' '$work/$1.pkg' '$out'" "bsdtar -xf '$work/$1.zip' -C '$out'"
+    echo "korvex-unzip vs zlib floor ($1):"
+    python3 "$alternate" --pairs "$pairs" --prepare "$prepare" \
+        --name-a korvex-unzip --name-b "zlib floor" \
+        "'$unzip_tool' '$work/$1.pkg' '$out'" "'$floor' '$work/$1.pkg'"
+}
 
-python3 - "$work/times.json" <<'PY'
-import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = results["UnzipToFolder"]
-for name, mean in results.items():
-    print("%-26s %7.3f s   %.2fx the time of UnzipToFolder" % (name, mean, mean / ours))
-PY
-
-echo
-echo "Peak memory (maximum resident set size):"
+# peak COMMAND...: the maximum resident set size of the command, in MB.
 peak() {
     rm -rf "$out" && mkdir -p "$out"
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {printf "%.1f MB\n", $2 / 1024}'
 }
-printf '  %-22s %s\n' "UnzipToFolder" "$(peak "$unzip_tool" "$work/bare.zip" "$out")"
-printf '  %-22s %s\n' "unzip -q -o" "$(peak unzip -q -o "$work/bare.zip" -d "$out")"
-printf '  %-22s %s\n' "bsdtar -xf" "$(peak bsdtar -xf "$work/bare.zip" -C "$out")"
+
+echo "== 1x: generating the tree in $work ..."
+python3 bench/make_bench_tree.py "$work/tree"
+package "$work/tree" x1
+rm -rf "$out" && mkdir -p "$out"
+"$unzip_tool" "$work/x1.pkg" "$out"
+diff -r "$work/tree" "$out" > /dev/null && echo "korvex-unzip's tree is the original tree"
+rm -rf "$work/tree"
+compare x1
+rm -f "$work/x1.pkg" "$work/x1.zip"
+
+echo
+echo "== 4x: generating the tree ..."
+python3 bench/make_bench_tree.py "$work/tree" --copies 4
+package "$work/tree" x4
+rm -rf "$work/tree"
+compare x4
+rm -f "$work/x4.pkg" "$work/x4.zip"
+
+echo
+echo "== Peak memory on a large package: generating the tree ..."
+python3 bench/make_bench_tree.py "$work/tree" --large
+package "$work/tree" large
+rm -rf "$work/tree"
+printf '  %-14s %s\n' "korvex-unzip" "$(peak "$unzip_tool" "$work/large.pkg" "$out")"
+printf '  %-14s %s\n' "bsdtar -xf" "$(peak bsdtar -xf "$work/large.zip" -C "$out")"

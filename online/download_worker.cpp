@@ -16,7 +16,8 @@ namespace korvex {
 namespace {
 
 constexpr int kDownloadAttempts = 3;
-constexpr std::chrono::milliseconds kPauseBeforeAttempt{300};
+// A failing server gets a moment before it is asked again; the first attempt goes at once.
+constexpr std::chrono::milliseconds kPauseBeforeRetry{300};
 // A package name the server can be asked for: the request body holds at most 4096 bytes.
 constexpr std::size_t kLongestRequestName = 4095;
 // Package sizes are 32-bit numbers on the device and in the package format.
@@ -168,7 +169,7 @@ void UpdateClient::DownloadItem(UpdateItem& item)
     };
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
         postStatus(ItemStatus::DownloadStarted);
-        if (!downloadWorker_.Pause(kPauseBeforeAttempt)) {
+        if (attempt > 0 && !downloadWorker_.Pause(kPauseBeforeRetry)) {
             return;
         }
         const AttemptResult result = DownloadAttempt(item);

@@ -1,11 +1,8 @@
 #include "zip/entry_path.h"
 
 #include "platform/code_page.h"
-#include "platform/file_system.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace korvex::zip {
 namespace {
@@ -21,11 +18,6 @@ bool HasParentComponent(std::string_view path)
         start = end + 1;
     }
     return false;
-}
-
-bool CreateFolder(const std::string& path)
-{
-    return (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) && platform::DirectoryExists(path);
 }
 
 } // namespace
@@ -44,22 +36,6 @@ std::optional<std::string> SafeRelativePath(std::string_view path)
         return std::nullopt;
     }
     return relative;
-}
-
-bool CreateFoldersAlong(const std::string& root, const std::string& relativePath, bool includeLast)
-{
-    std::size_t separator = relativePath.find('/');
-    while (separator != std::string::npos) {
-        if (separator > 0 && relativePath[separator - 1] != '/' &&
-            !CreateFolder(root + relativePath.substr(0, separator))) {
-            return false;
-        }
-        separator = relativePath.find('/', separator + 1);
-    }
-    if (includeLast && !relativePath.empty() && relativePath.back() != '/') {
-        return CreateFolder(root + relativePath);
-    }
-    return true;
 }
 
 } // namespace korvex::zip

@@ -19,9 +19,4 @@ inline constexpr std::size_t kMaxPathUnits = 259;
 // outside the root, so it is refused rather than rewritten.
 std::optional<std::string> SafeRelativePath(std::string_view path);
 
-// Creates the folders along a relative path below the root, outermost first: for "a/b/c"
-// root+"a" and root+"a/b", and root+"a/b/c" too when `includeLast` is set. Existing folders
-// are no error. False when a folder could not be created.
-bool CreateFoldersAlong(const std::string& root, const std::string& relativePath, bool includeLast);
-
 } // namespace korvex::zip

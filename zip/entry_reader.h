@@ -19,8 +19,10 @@ struct EntryData {
     std::uint16_t method = 0; // stored or deflated
 };
 
-// Reads one entry's data, stored or raw-deflated, through a 16 KB input buffer, keeping a
-// running CRC-32. The archive is never loaded whole.
+// Reads one entry's data, stored or raw-deflated, keeping a running CRC-32. Deflated data
+// streams through zlib from a 128 KB input buffer; stored data is read straight into the
+// caller's buffer. The archive is never loaded whole, so entries of any size take the same
+// small, fixed memory.
 class EntryReader {
 public:
     enum class End {
@@ -47,8 +49,9 @@ public:
 private:
     bool FillInput();
     std::ptrdiff_t Inflate(unsigned char* out, std::size_t length);
+    std::ptrdiff_t Copy(unsigned char* out, std::size_t length);
 
-    static constexpr std::size_t kInputSize = 16384;
+    static constexpr std::size_t kInputSize = 128 * 1024;
 
     const ArchiveFile& file_;
     EntryData data_;

@@ -3,6 +3,7 @@
 #include "zip/archive_file.h"
 #include "zip/central_directory_cursor.h"
 #include "zip/entry_reader.h"
+#include "zip/extraction_workspace.h"
 #include "zip/zip_entry_info.h"
 #include "zip/zip_status.h"
 
@@ -16,8 +17,9 @@ namespace korvex {
 
 // An open zip archive: single-volume, entries stored or deflated, 32-bit sizes and offsets.
 // Any number of bytes may precede the zip data (a package header); every offset read from
-// the archive is shifted by that count. Memory use is small and fixed: the archive is read
-// record by record and entry data through a 16 KB buffer, never loaded whole.
+// the archive is shifted by that count. Memory use is bounded: the archive is read record by
+// record, never loaded whole; an entry's data passes through buffers of at most a few
+// megabytes (see WholeEntryInflater), kept from one entry to the next.
 //
 // Not safe for use by two threads at once; separate archives are independent, and nothing
 // depends on the process's current directory.
@@ -47,6 +49,9 @@ public:
     // be read.
     std::uint64_t UnpackedSize();
 
+    // The folders and buffers that extracting entries of this archive reuses.
+    zip::ExtractionWorkspace& Workspace() { return workspace_; }
+
 private:
     ZipArchive(std::unique_ptr<zip::ArchiveFile> file, std::string rootFolder,
                std::uint64_t prependedBytes, std::uint64_t centralDirectoryStart,
@@ -64,6 +69,7 @@ private:
     std::optional<std::int32_t> cachedIndex_;
     Entry cached_;
     std::vector<unsigned char> localExtra_;
+    zip::ExtractionWorkspace workspace_;
 };
 
 // Opens the archive at `path`. Relative output paths given to ExtractEntry are resolved

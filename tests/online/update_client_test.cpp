@@ -455,9 +455,12 @@ TEST_F(UpdateClientTest, PackageWithoutMagicIsTriedThreeTimesThenGivenUp)
     UpdateClient client(Settings());
     SignIn(client);
     page_.Take();
+    const auto start = std::chrono::steady_clock::now();
     Download(client, {Item("A", "1", "EN")});
 
     EXPECT_EQ(ItemStatuses(0), (std::vector<std::int64_t>{1, 5, 1, 5, 1, 5, 5}));
+    // The server gets a moment before each of the two retries.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * 300ms);
     UpdateItem failed;
     ASSERT_TRUE(client.failedQueue.Pop(failed));
     EXPECT_EQ(failed.fileName, "A_1_EN.Zip");

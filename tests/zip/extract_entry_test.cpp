@@ -2,11 +2,14 @@
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "zip/whole_entry_inflater.h"
 #include "zip/zip_archive.h"
 #include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -104,15 +107,53 @@ with zipfile.ZipFile(out, "w") as z:
     z.writestr(entry("Win\\Dir\\", attr=0x10), b"")
 )");
     ASSERT_TRUE(archive);
-    for (int i = 0; i < 4; ++i) {
-        ZipEntryInfo info;
-        ASSERT_EQ(GetEntry(*archive, i, info), ZipStatus::Ok);
-        EXPECT_EQ(ExtractEntry(*archive, i, info.name), ZipStatus::Ok) << info.name;
+    // The archive remembers the folders it made; later rounds find them removed and must make
+    // them again, for a file entry (round 2) and for a directory entry (round 3).
+    using Order = std::array<int, 4>;
+    for (const Order& order : {Order{1, 2, 0, 3}, Order{1, 2, 0, 3}, Order{0, 3, 1, 2}}) {
+        for (const int i : order) {
+            ZipEntryInfo info;
+            ASSERT_EQ(GetEntry(*archive, i, info), ZipStatus::Ok);
+            EXPECT_EQ(ExtractEntry(*archive, i, info.name), ZipStatus::Ok) << info.name;
+        }
+        EXPECT_TRUE(fs::is_directory(root + "Vehicles/X"));
+        EXPECT_EQ(ReadFile(root + "Vehicles/Y/a.bin"), "a");
+        EXPECT_EQ(ReadFile(root + "Win/Style/b.bin"), "b");
+        EXPECT_TRUE(fs::is_directory(root + "Win/Dir"));
+        fs::remove_all(root + "Vehicles");
+        fs::remove_all(root + "Win");
     }
-    EXPECT_TRUE(fs::is_directory(root + "Vehicles/X"));
-    EXPECT_EQ(ReadFile(root + "Vehicles/Y/a.bin"), "a");
-    EXPECT_EQ(ReadFile(root + "Win/Style/b.bin"), "b");
-    EXPECT_TRUE(fs::is_directory(root + "Win/Dir"));
+    // A file where a folder should be is no folder.
+    WriteFile(root + "Win", "a file");
+    EXPECT_EQ(ExtractEntry(*archive, 2, "Win\\Style\\b.bin"), ZipStatus::CannotOpenFile);
+    EXPECT_EQ(ExtractEntry(*archive, 3, ""), ZipStatus::CannotOpenFile);
+}
+
+TEST_F(ExtractEntryTest, EntriesAtAndBeyondTheWholeEntryBoundComeOutTheSame)
+{
+    // Up to the bound entries are inflated whole; beyond it, and stored ones, they are copied
+    // in blocks.
+    const int bound = static_cast<int>(zip::WholeEntryInflater::kLimit);
+    auto archive = OpenZip(R"(
+pattern = bytes(range(256)) * ()" +
+                           std::to_string(bound / 256) + R"()
+with zipfile.ZipFile(out, "w") as z:
+    z.writestr(entry("at-bound"), pattern)
+    z.writestr(entry("beyond"), pattern + b"+")
+    z.writestr(entry("stored", method=STORED), pattern[:3000000])
+)");
+    ASSERT_TRUE(archive);
+    std::string pattern;
+    for (int i = 0; i < 256; ++i) {
+        pattern += static_cast<char>(i);
+    }
+    pattern = Repeat(pattern, bound / 256);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"at-bound", pattern}, {"beyond", pattern + "+"}, {"stored", pattern.substr(0, 3000000)}};
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
+        EXPECT_EQ(ExtractEntry(*archive, i, expected[i].first), ZipStatus::Ok);
+        EXPECT_TRUE(ReadFile(root + expected[i].first) == expected[i].second) << expected[i].first;
+    }
 }
 
 TEST_F(ExtractEntryTest, OutputPathIsResolvedAgainstTheRootNeverTheCurrentDirectory)
@@ -168,67 +209,89 @@ with zipfile.ZipFile(out, "w") as z:
     EXPECT_EQ(ExtractEntry(*archive, 0, Repeat("\u4e2d", 260)), ZipStatus::RefusedName);
 }
 
-// Damage found while reading the data is reported and never passes as a clean extraction.
+// Damage found while reading the data is reported and never passes as a clean extraction,
+// whether the entry is inflated whole (small) or streamed through zlib (beyond the bound).
 TEST_F(ExtractEntryTest, DamagedDataIsReported)
 {
     WriteZipWithPython(zipPath, R"(
 with zipfile.ZipFile(out, "w") as z:
     z.writestr(entry("deflated", attr=0o100644 << 16), b"some text to deflate " * 500)
     z.writestr(entry("stored", attr=0o100644 << 16, method=STORED), b"stored bytes " * 100)
+    z.writestr(entry("large", attr=0o100644 << 16), b"large text to deflate " * 400000)
 )");
     const std::string good = ReadFile(zipPath);
-    const std::size_t local0 = test::LocalHeaderOffset(good, 0);
-    const std::size_t data0 = local0 + 30 + 8;
-    const std::size_t local1 = test::LocalHeaderOffset(good, 1);
-    const std::size_t central0 = test::CentralRecordOffset(good, 0);
-    const std::size_t central1 = test::CentralRecordOffset(good, 1);
+    struct Offsets {
+        std::size_t local, central, data;
+        std::uint32_t size;
+    };
+    auto offsetsOf = [&](int index) {
+        const std::size_t local = test::LocalHeaderOffset(good, index);
+        const std::size_t nameLength = static_cast<unsigned char>(good[local + 26]);
+        std::uint32_t size = 0;
+        std::memcpy(&size, good.data() + local + 22, 4);
+        return Offsets{local, test::CentralRecordOffset(good, index), local + 30 + nameLength,
+                       size};
+    };
+    auto setSizes = [](std::string& b, const Offsets& at, std::size_t field, std::uint32_t value) {
+        test::PutLe32(b, at.local + 18 + field, value);
+        test::PutLe32(b, at.central + 20 + field, value);
+    };
+    constexpr std::size_t kCompressed = 0;
+    constexpr std::size_t kUncompressed = 4;
 
     struct Case {
         const char* what;
-        int index;
-        std::function<void(std::string&)> patch;
+        std::function<void(std::string&, const Offsets&)> patch;
         ZipStatus expected;
+        bool forStored = false; // for the stored entry, else for the two deflated ones
     };
     const std::vector<Case> cases = {
-        {"CRC-32 wrong in both headers", 0,
-         [&](std::string& b) {
-             test::PutLe32(b, local0 + 14, 0xDEADBEEF);
-             test::PutLe32(b, central0 + 16, 0xDEADBEEF);
+        {"CRC-32 wrong in both headers",
+         [](std::string& b, const Offsets& at) {
+             test::PutLe32(b, at.local + 14, 0xDEADBEEF);
+             test::PutLe32(b, at.central + 16, 0xDEADBEEF);
          },
          ZipStatus::CrcMismatch},
-        {"deflate block of an invalid type", 0, [&](std::string& b) { b[data0] = 0x07; },
+        {"deflate block of an invalid type",
+         [](std::string& b, const Offsets& at) { b[at.data] = 0x07; }, ZipStatus::ExtractFailed},
+        {"deflate data cut short",
+         [&](std::string& b, const Offsets& at) { setSizes(b, at, kCompressed, 20); },
          ZipStatus::ExtractFailed},
-        {"deflate data cut short", 0,
-         [&](std::string& b) {
-             test::PutLe32(b, local0 + 18, 20);
-             test::PutLe32(b, central0 + 20, 20);
-         },
+        {"deflate stream ends before the stated size",
+         [&](std::string& b, const Offsets& at) { setSizes(b, at, kUncompressed, at.size + 1000); },
          ZipStatus::ExtractFailed},
-        {"deflate stream ends before the stated size", 0,
-         [&](std::string& b) {
-             test::PutLe32(b, local0 + 22, 20000);
-             test::PutLe32(b, central0 + 24, 20000);
+        // The output stops at the stated size; the bytes it holds are not the entry's.
+        {"deflate stream longer than the stated size",
+         [&](std::string& b, const Offsets& at) { setSizes(b, at, kUncompressed, at.size - 1000); },
+         ZipStatus::CrcMismatch},
+        {"stored entry with less input than output",
+         [&](std::string& b, const Offsets& at) { setSizes(b, at, kCompressed, 600); },
+         ZipStatus::ExtractFailed, true},
+        {"local header offset near the end of the file",
+         [](std::string& b, const Offsets& at) {
+             test::PutLe32(b, at.central + 42, static_cast<std::uint32_t>(b.size() - 40));
          },
-         ZipStatus::ExtractFailed},
-        {"stored entry with less input than output", 1,
-         [&](std::string& b) {
-             test::PutLe32(b, local1 + 18, 600);
-             test::PutLe32(b, central1 + 20, 600);
-         },
-         ZipStatus::ExtractFailed},
-        {"local header offset near the end of the file", 1,
-         [&](std::string& b) {
-             test::PutLe32(b, central1 + 42, static_cast<std::uint32_t>(b.size() - 40));
-         },
-         ZipStatus::CorruptEntry},
+         ZipStatus::CorruptEntry, true},
     };
-    for (const Case& c : cases) {
-        std::string bytes = good;
-        c.patch(bytes);
-        auto archive = OpenPatched(bytes);
-        ASSERT_TRUE(archive) << c.what;
-        EXPECT_EQ(ExtractEntry(*archive, c.index, "out"), c.expected) << c.what;
-        fs::remove(root + "out");
+    for (const int index : {0, 1, 2}) {
+        const bool stored = index == 1;
+        const Offsets at = offsetsOf(index);
+        for (const Case& c : cases) {
+            if (c.forStored != stored) {
+                continue;
+            }
+            std::string bytes = good;
+            c.patch(bytes, at);
+            auto archive = OpenPatched(bytes);
+            ASSERT_TRUE(archive) << c.what;
+            EXPECT_EQ(ExtractEntry(*archive, index, "out"), c.expected) << index << ": " << c.what;
+            if (c.expected == ZipStatus::CrcMismatch) {
+                std::uint32_t stated = 0;
+                std::memcpy(&stated, bytes.data() + at.central + 24, 4);
+                EXPECT_EQ(fs::file_size(root + "out"), stated) << "the file holds what was read";
+            }
+            fs::remove(root + "out");
+        }
     }
 }
 

@@ -43,6 +43,8 @@ protected:
         WriteFile(source / "Vehicles/Make/V1.00/text.txt", test::Repeat("line of text\n", 20000));
         WriteFile(source / "Vehicles/Make/V1.00/sub/deep/small.dat", "small");
         WriteFile(source / "Vehicles/Make/V1.00/sub/empty.txt", "");
+        // Larger than the whole-entry inflater takes: it streams through zlib.
+        WriteFile(source / "Vehicles/Make/V1.00/large.txt", test::Repeat("large text\n", 900000));
         WriteFile(source / "name with spaces.txt", "spaces");
         fs::create_directories(source / "Vehicles/Empty");
         fs::create_directories(destination);
