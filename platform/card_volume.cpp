@@ -6,7 +6,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <zlib.h>
+
+#include <libdeflate.h>
 
 namespace korvex::platform {
 namespace {
@@ -15,7 +16,9 @@ std::optional<std::uint32_t> Crc32Of(int fd)
 {
     // One buffer per thread: thousands of small files are checked in a row.
     thread_local std::string buffer(256 * 1024, '\0');
-    uLong crc = crc32(0L, Z_NULL, 0);
+    // libdeflate's CRC-32 runs several times faster than zlib's: reading back a package should
+    // cost the card's read time, not the checksum's.
+    std::uint32_t crc = 0;
     for (;;) {
         const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) {
@@ -25,9 +28,9 @@ std::optional<std::uint32_t> Crc32Of(int fd)
             return std::nullopt;
         }
         if (got == 0) {
-            return static_cast<std::uint32_t>(crc);
+            return crc;
         }
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+        crc = libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(got));
     }
 }
 
