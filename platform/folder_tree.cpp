@@ -58,9 +58,4 @@ std::uint32_t FolderSize(const std::string& folder)
     return total;
 }
 
-bool DeleteFolderTree(const std::string& folder)
-{
-    return platform::DeleteTree(folder);
-}
-
 } // namespace korvex

@@ -18,10 +18,6 @@ std::optional<std::string> FindFileInTree(const std::string& folder, const std::
 // 0 for a folder that cannot be listed.
 std::uint32_t FolderSize(const std::string& folder);
 
-// Removes the folder with everything in it, read-only files included. True when the folder
-// is gone afterwards.
-bool DeleteFolderTree(const std::string& folder);
-
 // `folder` + '/' + `name`, with no doubled separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 

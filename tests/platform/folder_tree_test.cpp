@@ -56,17 +56,6 @@ TEST(FolderTreeTest, FolderSizeSumsTheLow32BitsOfEveryFileSize)
     EXPECT_EQ(FolderSize(dir / "missing"), 0u);
 }
 
-TEST(FolderTreeTest, DeleteFolderTreeRemovesReadOnlyFilesAndFolders)
-{
-    TempDir dir;
-    const std::string root = dir / "tree";
-    WriteFile(root + "/sub/ro.txt", "read-only");
-    fs::permissions(root + "/sub/ro.txt", fs::perms::all, fs::perm_options::remove);
-    fs::permissions(root + "/sub", fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_TRUE(DeleteFolderTree(root));
-    EXPECT_FALSE(fs::exists(root));
-}
-
 TEST(FolderTreeTest, JoinPathNeverDoublesTheSeparator)
 {
     EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
