@@ -3,9 +3,12 @@
 #include "card/card_layout.h"
 #include "package/card_staging.h"
 #include "platform/card_volume.h"
+#include "platform/code_page.h"
+#include "platform/fat_names.h"
 #include "platform/file_system.h"
 #include "platform/folder_tree.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -20,20 +23,24 @@ constexpr std::string_view kJournalHeader = "korvex install journal 1";
 constexpr std::string_view kStagingKey = "staging ";
 constexpr std::string_view kVersionKey = "version ";
 
-// The card's spelling of a path below the product folder, found ignoring case part by part.
-std::string CardPath(const std::string& productFolder, const std::string& relative)
+// Whether a journal's version line names a version folder, "Vehicles/<make>/<version>", with
+// names a card can hold. The journal lies on the card and is read like any other card file:
+// a line naming anything else ("..", an absolute path) must never steer a move or a removal.
+bool IsVersionFolderPath(std::string_view relative)
 {
-    std::string path = productFolder;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        if (!path.ends_with('/')) {
-            path += '/';
+    std::vector<std::string_view> parts;
+    while (true) {
+        const std::size_t slash = relative.find('/');
+        parts.push_back(relative.substr(0, slash));
+        if (slash == std::string_view::npos) {
+            break;
         }
-        path = JoinIgnoringCase(path, std::string_view(relative).substr(start, end - start));
-        start = end + 1;
+        relative.remove_prefix(slash + 1);
     }
-    return path;
+    return parts.size() == 3 && platform::EqualsIgnoreAsciiCase(parts[0], kVehiclesFolderName) &&
+           std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+               return !part.empty() && !platform::FatNameFault(part);
+           });
 }
 
 struct Journal {
@@ -50,7 +57,8 @@ Journal ReadJournal(const std::string& productFolder)
     }
     std::istringstream lines(bytes);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(kVersionKey)) {
+        if (line.starts_with(kVersionKey) &&
+            IsVersionFolderPath(std::string_view(line).substr(kVersionKey.size()))) {
             journal.versions.push_back(line.substr(kVersionKey.size()));
         } else if (line.starts_with(kStagingKey)) {
             journal.stagingName = line.substr(kStagingKey.size());
@@ -59,21 +67,20 @@ Journal ReadJournal(const std::string& productFolder)
     return journal;
 }
 
-// Finishes the placing a journal names. False when it could not be finished.
+// Finishes the placing a journal names. False when it could not be finished. The staging
+// folder is removed only once its placing was flushed, so a journal whose staging folder is
+// gone names versions that are complete: the journal's own removal was what the card missed.
 bool FinishPlacing(const std::string& productFolder, const Journal& journal)
 {
     const std::string staging = JoinPath(productFolder, journal.stagingName) + "/";
     const bool safeName = journal.stagingName.starts_with(kStagingPrefix) &&
-                          journal.stagingName.find('/') == std::string::npos;
-    if (safeName && platform::DirectoryExists(staging)) {
-        std::string error;
-        return PlaceStaged(staging, productFolder, journal.versions, error);
+                          journal.stagingName.find('/') == std::string::npos &&
+                          !platform::FatNameFault(journal.stagingName);
+    if (!safeName || !platform::DirectoryExists(staging)) {
+        return true;
     }
-    bool removed = true;
-    for (const std::string& version : journal.versions) {
-        removed = platform::DeleteTree(CardPath(productFolder, version)) && removed;
-    }
-    return removed;
+    std::string error;
+    return PlaceStaged(staging, productFolder, journal.versions, error);
 }
 
 bool IsLeftover(const platform::FolderEntry& entry)

@@ -27,15 +27,17 @@ inline constexpr const char* kStagingPrefix = ".korvex-staging-";
 bool WriteJournal(const std::string& productFolder, const std::string& stagingName,
                   const std::vector<std::string>& versions);
 
-// The versions the journal of the product folder names; empty without a journal.
+// The versions the journal of the product folder names; empty without a journal. Only lines
+// naming "Vehicles/<make>/<version>" count.
 std::vector<std::string> UnfinishedVersions(const std::string& productFolder);
 
 // Makes a card whole again after an interrupted run: finishes the placing the journal names
 // (PlaceStaged from its staging folder), then removes every staging folder, every leftover
 // temporary file (".korvex-*.tmp") of the product folder's tree and the journal, and flushes
 // the card when it changed anything. A journal whose staging folder is gone names versions
-// that may be incomplete: their folders are removed. False when something could not be
-// finished or removed.
+// that were placed completely (the staging folder goes only after that), or never touched:
+// only the journal is removed. Version lines that do not name "Vehicles/<make>/<version>" with
+// names a card can hold are ignored. False when something could not be finished or removed.
 bool RecoverCard(const std::string& productFolder);
 
 } // namespace korvex

@@ -79,13 +79,34 @@ TEST_F(RecoverCardTest, RemovesStagingFoldersAndTemporaryFilesLeftBeforePlacing)
     EXPECT_FALSE(fs::exists(staging));
 }
 
-TEST_F(RecoverCardTest, AJournalWithoutItsStagingFolderRemovesTheVersionsItNames)
+TEST_F(RecoverCardTest, AJournalWithoutItsStagingFolderKeepsTheVersionsItNames)
 {
+    // The staging folder goes only after its placing was flushed: the versions are complete,
+    // and only the journal's removal did not reach the card.
+    const auto before = Files(product);
     ASSERT_TRUE(WriteJournal(product, ".korvex-staging-gone", {"Vehicles/make/v2"}));
     ASSERT_TRUE(RecoverCard(product));
-    EXPECT_FALSE(fs::exists(product + "Vehicles/Make/V2"));
-    EXPECT_TRUE(fs::exists(product + "Vehicles/Make/V1/diag.bin"));
+    EXPECT_EQ(Files(product), before);
     EXPECT_FALSE(fs::exists(JournalPath(product)));
+}
+
+TEST_F(RecoverCardTest, AHostileJournalCannotSteerAnythingOutsideTheVersionFolders)
+{
+    const std::string outside = dir / "outside/";
+    WriteFile(outside + "keep.txt", "the user's file");
+    const auto before = Files(product);
+    WriteFile(staging + "Vehicles/Make/V2/diag.bin", "new diag");
+    for (const std::string& version :
+         {std::string("../../outside"), std::string("Vehicles/../../../outside"),
+          std::string("/tmp"), std::string("Vehicles/Make"), std::string("Vehicles/Make/V2/..")}) {
+        ASSERT_TRUE(WriteJournal(product, ".korvex-staging-7-7-0", {version}));
+        EXPECT_TRUE(UnfinishedVersions(product).empty()) << version;
+    }
+    ASSERT_TRUE(WriteJournal(product, "../../outside", {"Vehicles/Make/V2"}));
+    ASSERT_TRUE(RecoverCard(product));
+    EXPECT_EQ(test::ReadFile(outside + "keep.txt"), "the user's file");
+    EXPECT_EQ(Files(product), before);
+    EXPECT_FALSE(fs::exists(staging));
 }
 
 } // namespace
