@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -89,8 +91,9 @@ bool IsLeftover(const platform::FolderEntry& entry)
                              : entry.name.starts_with(".korvex-") && entry.name.ends_with(".tmp");
 }
 
-// Removes the leftovers below `folder`; counts what it removed and what it could not.
-void RemoveLeftovers(const std::string& folder, int& removed, bool& complete)
+// Removes the leftovers in `folder`, and with `deep` in its whole tree; counts what it removed
+// and what it could not.
+void RemoveLeftovers(const std::string& folder, bool deep, int& removed, bool& complete)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
@@ -103,10 +106,22 @@ void RemoveLeftovers(const std::string& folder, int& removed, bool& complete)
                 entry.isDirectory ? platform::DeleteTree(path) : unlink(path.c_str()) == 0;
             complete = complete && gone;
             removed += gone ? 1 : 0;
-        } else if (entry.isDirectory) {
-            RemoveLeftovers(path, removed, complete);
+        } else if (deep && entry.isDirectory) {
+            RemoveLeftovers(path, deep, removed, complete);
         }
     }
+}
+
+// True the first time this process recovers the product folder. Installs of this program leave
+// leftovers only in the product folder itself (staging folders); temporary files deep in the
+// tree come from runs of earlier versions, so the whole tree is walked once per card, not once
+// per package: a card holds tens of thousands of files.
+bool FirstRecoveryOf(const std::string& productFolder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> walked;
+    std::lock_guard lock(mutex);
+    return walked.insert(productFolder).second;
 }
 
 } // namespace
@@ -143,7 +158,7 @@ bool RecoverCard(const std::string& productFolder)
         complete = FinishPlacing(productFolder, ReadJournal(productFolder)) &&
                    platform::SyncFileSystem(productFolder);
     }
-    RemoveLeftovers(productFolder, removed, complete);
+    RemoveLeftovers(productFolder, FirstRecoveryOf(productFolder), removed, complete);
     if (journalled && complete) {
         complete = unlink(journal.c_str()) == 0;
     }

@@ -33,7 +33,8 @@ std::vector<std::string> UnfinishedVersions(const std::string& productFolder);
 
 // Makes a card whole again after an interrupted run: finishes the placing the journal names
 // (PlaceStaged from its staging folder), then removes every staging folder, every leftover
-// temporary file (".korvex-*.tmp") of the product folder's tree and the journal, and flushes
+// temporary file (".korvex-*.tmp") of the product folder's tree (the whole tree the first time
+// in a process, the product folder itself after that) and the journal, and flushes
 // the card when it changed anything. A journal whose staging folder is gone names versions
 // that were placed completely (the staging folder goes only after that), or never touched:
 // only the journal is removed. Version lines that do not name "Vehicles/<make>/<version>" with
