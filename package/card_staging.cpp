@@ -155,15 +155,15 @@ std::string NewStagingFolder(const std::string& productFolder)
 }
 
 InstallStop UnpackPlanned(ZipArchive& archive, const PackagePlan& plan,
-                          const std::function<void(std::uint32_t)>& written)
+                          const std::function<void(const PlannedEntry&)>& written)
 {
     for (const PlannedEntry& entry : plan.entries) {
         errno = 0;
         const ZipStatus status = ExtractEntry(archive, entry.index, entry.path);
         const int error = errno;
         if (status == ZipStatus::Ok) {
-            if (!entry.folder && written) {
-                written(entry.size);
+            if (!entry.folder) {
+                written(entry);
             }
             continue;
         }

@@ -11,6 +11,7 @@ namespace korvex {
 
 class ZipArchive;
 struct PackagePlan;
+struct PlannedEntry;
 
 // A fresh name for the staging folder of one package, in the product folder: on the card's
 // own file system, so that what is unpacked there can be renamed into place. Ends in '/'.
@@ -18,11 +19,11 @@ struct PackagePlan;
 std::string NewStagingFolder(const std::string& productFolder);
 
 // Unpacks the planned entries into the folder the archive was opened with (the staging
-// folder). After each file, `written` receives its size (low 32 bits). Stops at the first
+// folder). After each file, `written` receives its entry. Stops at the first
 // entry that fails: WriteFailed when the card refused the write (full, read-only, gone),
 // PackageDamaged when the package's data is damaged.
 InstallStop UnpackPlanned(ZipArchive& archive, const PackagePlan& plan,
-                          const std::function<void(std::uint32_t)>& written);
+                          const std::function<void(const PlannedEntry&)>& written);
 
 // Puts a flushed staging folder in place over the product folder. Each of the plan's
 // version folders is first completed with the entries of the card's version folder of the

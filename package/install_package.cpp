@@ -14,7 +14,7 @@
 
 #include "zip/zip_archive.h"
 
-#include <algorithm>
+#include <optional>
 
 #include <unistd.h>
 
@@ -91,24 +91,26 @@ InstallStop Adjust(const PackageInstall& install, const std::string& tree,
     return adjusted ? InstallStop{} : InstallStop{InstallProblem::AdjustmentFailed, {error}};
 }
 
-// What must read back from the card: each entry's CRC from the package's directory, and for
-// the files the adjustments wrote, the CRC of what was written.
-std::vector<WrittenFile> ExpectedFiles(const std::string& staging, const PackagePlan& plan,
-                                       const std::vector<std::string>& changed)
+// Waits for the read-back of the package's files, queued as they were written. A file that
+// reads back wrong fails the package.
+InstallStop ReadBack(ReadBackCheck& check, const std::string& staging)
 {
-    std::vector<WrittenFile> files;
-    for (const PlannedEntry& entry : plan.entries) {
-        const std::string path = staging + entry.path;
-        if (!entry.folder && std::find(changed.begin(), changed.end(), path) == changed.end()) {
-            files.push_back({path, entry.crc32});
-        }
+    if (const auto wrong = check.Finish()) {
+        return {InstallProblem::ReadBackFailed, {wrong->substr(staging.size())}};
     }
+    return {};
+}
+
+// Reads back the files the adjustments wrote, against the CRC of what was written.
+InstallStop ReadBackChanged(ReadBackCheck& check, const std::string& staging,
+                            const std::vector<std::string>& changed)
+{
     for (const std::string& path : changed) {
         if (const auto crc = platform::CachedCrc32(path)) {
-            files.push_back({path, *crc});
+            check.Add({path, *crc});
         }
     }
-    return files;
+    return ReadBack(check, staging);
 }
 
 InstallStop Flush(const std::string& folder, InstallProblem problem)
@@ -176,22 +178,35 @@ InstallStop Install(const InstallVariant& variant, const PackageInstall& install
     if (variant.announceTotal) {
         variant.announceTotal(static_cast<std::uint32_t>(plan.bytes));
     }
-    std::vector<std::string> changed;
-    InstallStop stop = UnpackPlanned(*archive, plan, variant.fileWritten);
-    if (!stop) {
-        stop = Adjust(install, stagingFolder, header, changed);
+    // The package's files are read back while later ones are unpacked; they are all checked
+    // before the adjustments rewrite any of them.
+    std::optional<ReadBackCheck> check;
+    if (install.verify) {
+        check.emplace();
     }
-    if (!stop) {
-        stop = Flush(stagingFolder, InstallProblem::WriteFailed);
-    }
-    if (!stop && install.verify) {
+    InstallStop stop = UnpackPlanned(*archive, plan, [&](const PlannedEntry& entry) {
+        if (variant.fileWritten) {
+            variant.fileWritten(entry.size);
+        }
+        if (check) {
+            check->Add({stagingFolder + entry.path, entry.crc32});
+        }
+    });
+    if (!stop && check) {
         if (variant.verifying) {
             variant.verifying();
         }
-        const auto wrong = FirstFileReadingBackWrong(ExpectedFiles(stagingFolder, plan, changed));
-        if (wrong) {
-            stop = {InstallProblem::ReadBackFailed, {wrong->substr(stagingFolder.size())}};
-        }
+        stop = ReadBack(*check, stagingFolder);
+    }
+    std::vector<std::string> changed;
+    if (!stop) {
+        stop = Adjust(install, stagingFolder, header, changed);
+    }
+    if (!stop && check) {
+        stop = ReadBackChanged(*check, stagingFolder, changed);
+    }
+    if (!stop) {
+        stop = Flush(stagingFolder, InstallProblem::WriteFailed);
     }
     return stop ? stop : Place(product, staging, plan);
 }

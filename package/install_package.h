@@ -38,7 +38,7 @@ struct PackageInstall {
     // The device's own software: its cfg.ini receives the serial. Decided from the package's
     // make when the item or package is made (IsDeviceSoftware), never from a path.
     bool deviceSoftware = false;
-    // Read every written file back from the card after flushing it and compare its CRC-32.
+    // Read every written file back from the card and compare its CRC-32.
     bool verify = true;
 };
 
@@ -50,8 +50,9 @@ struct PackageInstall {
 // does a card without room for it counted in whole clusters. Only then is the package unpacked
 // into a staging folder in the product folder, adjusted there (the serial number of the device
 // software, or the configuration file beside diag.bin; a cfg.ini at the root of any package's
-// tree receives the card's serial, so no package can take the serial off the card), flushed
-// with one flush of the card, and, unless `install.verify` is off, read back and checked. Its
+// tree receives the card's serial, so no package can take the serial off the card), unless
+// `install.verify` is off read back from the card and checked (each file as soon as it is
+// written, alongside the unpacking), and flushed with one flush of the card. Its
 // version folders are then renamed into place whole under the protection of the install
 // journal, its other files one by one; the card is flushed again before success is returned.
 //

@@ -10,7 +10,6 @@
 #include <libdeflate.h>
 
 namespace korvex::platform {
-namespace {
 
 std::optional<std::uint32_t> Crc32Of(int fd)
 {
@@ -34,22 +33,25 @@ std::optional<std::uint32_t> Crc32Of(int fd)
     }
 }
 
-} // namespace
-
 bool SyncFileSystem(const std::string& path)
 {
     const FileHandle folder(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return folder.IsOpen() && syncfs(folder.Get()) == 0;
 }
 
-void RefetchFromMedium(const std::string& path)
+void StartWritingOut(int fd)
 {
-    const FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (file.IsOpen()) {
-        // Clean pages are dropped, then read again from the medium without waiting.
-        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
-        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_WILLNEED);
-    }
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void RefetchFromMedium(int fd)
+{
+    sync_file_range(fd, 0, 0,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                        SYNC_FILE_RANGE_WAIT_AFTER);
+    // Clean pages are dropped, then read again from the medium without waiting.
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 std::optional<std::uint32_t> CachedCrc32(const std::string& path)

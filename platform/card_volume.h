@@ -13,10 +13,19 @@ namespace korvex::platform {
 // reports an error (a failing or removed medium).
 bool SyncFileSystem(const std::string& path);
 
-// Drops a flushed file's cached pages and asks for them to be read again from the medium in the
-// background, so that several files are on their way from the card while one is checked. The
-// next read of the file returns the medium's bytes, not the ones written.
-void RefetchFromMedium(const std::string& path);
+// Starts writing an open file's written data to its medium, without waiting.
+void StartWritingOut(int fd);
+
+// Waits until an open file's data is on its medium (the data only: the file system's records
+// of the file still need a flush), drops its cached pages and asks for them to be read again
+// from the medium in the background, so that several files are on their way from the card
+// while one is checked. The next read of the file returns the medium's bytes, not the ones
+// written.
+void RefetchFromMedium(int fd);
+
+// The CRC-32 of an open file's bytes from its current position to its end, as reads return
+// them; nothing when it cannot be read.
+std::optional<std::uint32_t> Crc32Of(int fd);
 
 // The CRC-32 of a file's bytes as a read returns them (from the cache where they are cached);
 // nothing when it cannot be read.

@@ -395,19 +395,22 @@ TEST_F(InstallPackageTest, AFileReadingBackWrongFailsThePackageAndLeavesTheCardA
     test::MakePackage(tree, package, "en", block);
     const auto before = Snapshot(card);
     // Stands for a card that keeps other bytes than it was given: one staged byte changes
-    // after the flush, just before the package is read back.
-    const auto corrupt = [&] {
+    // as soon as diag.bin has been written, before it is read back.
+    bool corrupted = false;
+    const auto corrupt = [&](std::uint32_t) {
         for (const auto& item : fs::recursive_directory_iterator(product)) {
-            if (item.path().filename() == "diag.bin" &&
+            if (!corrupted && item.path().filename() == "diag.bin" &&
                 item.path().string().find(".korvex-staging-") != std::string::npos) {
                 std::string bytes = ReadFile(item.path());
                 bytes[100] ^= 0x01;
                 WriteFile(item.path(), bytes);
+                corrupted = true;
             }
         }
     };
     InstallResult result;
-    EXPECT_FALSE(InstallPackage([](std::uint32_t) {}, {package, product, "S"}, &result, corrupt));
+    EXPECT_FALSE(InstallPackage(corrupt, {package, product, "S"}, &result));
+    EXPECT_TRUE(corrupted);
     EXPECT_EQ(result.problem, InstallProblem::ReadBackFailed);
     EXPECT_NE(result.Reason().find("Vehicles/Make/V2/diag.bin"), std::string::npos)
         << result.Reason();
