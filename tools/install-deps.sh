@@ -7,7 +7,7 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config git
     # engine libraries
-    zlib1g-dev libdeflate-dev libcurl4-openssl-dev
+    zlib1g-dev libdeflate-dev libspng-dev libcurl4-openssl-dev
     # pages and widgets
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     # tools: reference update server, package builder, option parsing, images of the

@@ -327,12 +327,15 @@ std::vector<HostileCase> HostileCases()
     Bytes pngHeader = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
                        13,   'I',  'H', 'D', 'R',  0,    0,    0x7F, 0xFF, 0, 0,
                        0x7F, 0xFF, 8,   6,   0,    0,    0,    0,    0,    0, 0};
-    Bytes pngGroup = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 33, 0, 0, 0, 2, 0};
-    cases.push_back(
-        {"PNG icon of 32767 x 32767 pixels",
-         tools::BuildResourceDll({{std::uint16_t{14}, std::uint16_t{1}, 0x0409, pngGroup},
-                                  {std::uint16_t{3}, std::uint16_t{2}, 0x0409, pngHeader}}),
-         true, noIcon});
+    const auto pngIcon = [](Bytes png) {
+        Bytes group = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 33, 0, 0, 0, 2, 0};
+        return tools::BuildResourceDll({{std::uint16_t{14}, std::uint16_t{1}, 0x0409, group},
+                                        {std::uint16_t{3}, std::uint16_t{2}, 0x0409, png}});
+    };
+    cases.push_back({"PNG icon of 32767 x 32767 pixels", pngIcon(pngHeader), true, noIcon});
+    Bytes damagedPng = test::PngFile(ColourImage());
+    damagedPng[damagedPng.size() - 20] ^= 0x01; // in the compressed data: its CRC no longer fits
+    cases.push_back({"PNG icon with damaged data", pngIcon(damagedPng), true, noIcon});
 
     cases.push_back(
         {"version block of length zero", SingleResource(16, 1, Bytes(64, 0)), true, languageZero});
