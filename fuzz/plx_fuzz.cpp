@@ -3,42 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_support.h"
 #include "platform/plx_reader.h"
-
-namespace {
-
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(folder) + "/plx-fuzz-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        return pattern;
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (file == nullptr) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
-    const auto library = korvex::platform::PlxFile::Open(InputPath());
+    const std::string path = korvex::fuzz::WorkFile("input.plx");
+    korvex::fuzz::Store(path, data, size);
+    const auto library = korvex::platform::PlxFile::Open(path);
     if (!library) {
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "platform/removable_drives.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -51,6 +52,19 @@ bool HasOption(const std::string& options, std::string_view option)
 
 // One line of /proc/self/mountinfo: "id parent major:minor root mountpoint options
 // [optional fields] - fstype source superoptions". False for a line that does not parse.
+// A device number as the mount table writes it, "<major>:<minor>": it becomes a name below
+// the device tree, so nothing else may reach the path.
+bool IsDeviceNumber(std::string_view device)
+{
+    const std::size_t colon = device.find(':');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 10 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return colon != std::string_view::npos && digits(device.substr(0, colon)) &&
+           digits(device.substr(colon + 1));
+}
+
 bool ParseMountInfoLine(const std::string& line, MountInfoEntry& entry)
 {
     std::istringstream in(line);
@@ -61,7 +75,7 @@ bool ParseMountInfoLine(const std::string& line, MountInfoEntry& entry)
     while (in >> field && field != "-") {
     }
     std::string fsType, source, superOptions;
-    if (field != "-" || !(in >> fsType >> source >> superOptions)) {
+    if (field != "-" || !(in >> fsType >> source >> superOptions) || !IsDeviceNumber(device)) {
         return false;
     }
     entry.device = device;
