@@ -5,7 +5,8 @@
 #     every entry, nothing written), on a package of about 200 MB in 2000 files (half text, half
 #     random bytes, deflate level 6) and on its 4x version (8000 files);
 #   - the peak memory (maximum resident set size) of korvex-unzip on a package of about 1 GB
-#     with entries of every size class, beside bsdtar's.
+#     with entries of every size class, beside bsdtar's, and of installing that package onto
+#     a card folder with korvex-cli install-local (read-back included).
 # Everything is generated under /tmp and removed at the end (about 4 GB at the peak).
 #
 #   bench/unzip_bench.sh [build-dir] [pairs]   (default: build-bench, configured Release if
@@ -19,7 +20,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BUILD_TESTS=OFF \
         -DKORVEX_BUILD_GUI=OFF -DKORVEX_BUILD_BENCH=ON > /dev/null
 fi
-cmake --build "$build" -j2 --target korvex-unzip korvex-make-package korvex-zlib-floor > /dev/null
+cmake --build "$build" -j2 --target korvex-unzip korvex-make-package korvex-zlib-floor \
+    korvex-cli > /dev/null
+cli=$(realpath "$build/korvex-cli")
 unzip_tool=$(realpath "$build/tools/unzip/korvex-unzip")
 make_package=$(realpath "$build/tools/make_package/korvex-make-package")
 floor=$(realpath "$build/bench/korvex-zlib-floor")
@@ -56,10 +59,13 @@ compare() {
         "'$unzip_tool' '$work/$1.pkg' '$out'" "'$floor' '$work/$1.pkg'"
 }
 
-# peak COMMAND...: the maximum resident set size of the command, in MB.
+# peak COMMAND...: the maximum resident set size of the command, in MB, and whether it failed.
 peak() {
     rm -rf "$out" && mkdir -p "$out"
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {printf "%.1f MB\n", $2 / 1024}'
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '
+        /Maximum resident/ { rss = $2 / 1024 }
+        /Exit status/ { status = $2 }
+        END { printf "%.1f MB%s\n", rss, status == 0 ? "" : " (FAILED, exit status " status ")" }'
 }
 
 echo "== 1x: generating the tree in $work ..."
@@ -87,3 +93,9 @@ package "$work/tree" large
 rm -rf "$work/tree"
 printf '  %-14s %s\n' "korvex-unzip" "$(peak "$unzip_tool" "$work/large.pkg" "$out")"
 printf '  %-14s %s\n' "bsdtar -xf" "$(peak bsdtar -xf "$work/large.zip" -C "$out")"
+rm -rf "$out"
+mkdir -p "$work/packages" "$work/card/Brindlemar"
+printf '[SN]\r\nSN=BENCH0001\r\n' > "$work/card/Brindlemar/cfg.ini"
+mv "$work/large.pkg" "$work/packages/Make00_V0.00_EN.zip"
+printf '  %-14s %s\n' "install-local" "$(peak "$cli" --card "$work/card" --data-dir "$work/data" \
+    install-local "$work/packages" --yes)"
