@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or the ones named) for a given time under ASan+UBSan, merges the
 # inputs that reach new code into the kept corpora (fuzz/corpus/<target>/, minimised by
-# libFuzzer's merge), uses fuzz/<target>.dict where there is one, keeps crashing inputs in fuzz/findings/<target>/, and prints a table of
-# executions, coverage and findings per target.
+# libFuzzer's merge), uses fuzz/<target>.dict where there is one, keeps crashing inputs in
+# fuzz/findings/<target>/, and prints a table of executions, coverage and findings per target.
 #
 #   fuzz/campaign.sh [-j PARALLEL] SECONDS [TARGET...]
 #
@@ -44,7 +44,19 @@ run_target() {
     "$build/fuzz/$target" "$scratch" "$kept" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$findings/" "${dict[@]}" -close_fd_mask=3 \
         > "$logs/$target.log" 2>&1 || true
-    "$build/fuzz/$target" -merge=1 "$kept" "$scratch" > "$logs/$target.merge.log" 2>&1 || true
+    # Keeps a minimal set: the smallest inputs that together reach every feature of the kept
+    # corpus and of this run's finds. Hand-written seeds (named, not a hash) always stay.
+    local minimal=$logs/$target.minimal
+    mkdir -p "$minimal"
+    if "$build/fuzz/$target" -merge=1 "$minimal" "$kept" "$scratch" \
+        > "$logs/$target.merge.log" 2>&1; then
+        find "$kept" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -delete
+        local seeds
+        seeds=$(find "$kept" -type f -exec sha1sum {} + | cut -c1-40)
+        for input in "$minimal"/*; do
+            grep -qx "$(basename "$input")" <<< "$seeds" || cp "$input" "$kept"/
+        done
+    fi
     rmdir "$findings" 2> /dev/null || true
 }
 export -f run_target
