@@ -14,14 +14,15 @@ int main(int argc, char** argv)
     using namespace korvex::server;
 
     ServerOptions options;
+    RequestHandlerOptions protocol;
     std::string accountsFile;
     std::vector<std::string> faults;
-    std::uint64_t slowRate = options.faults.SlowRate();
-    long sessionMinutes = options.sessionExpiry.count() / 60;
+    std::uint64_t slowRate = protocol.faults.SlowRate();
+    long sessionMinutes = protocol.sessionExpiry.count() / 60;
 
     CLI::App app{"Reference update server: answers logins, the software list and package "
                  "downloads on /WifiServer.aspx."};
-    app.add_option("--packages", options.packagesFolder,
+    app.add_option("--packages", protocol.packagesFolder,
                    "folder of the offered packages, <name>_<version>_<language>.Zip")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -32,10 +33,10 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--port", options.port, "port to listen on; 0 picks a free one")
         ->capture_default_str();
-    app.add_option("--list-file", options.listFile,
+    app.add_option("--list-file", protocol.listFile,
                    "answer the list request with this file's bytes instead of the packages")
         ->check(CLI::ExistingFile);
-    app.add_option("--accept-answer", options.acceptAnswer, "answer to an accepted login")
+    app.add_option("--accept-answer", protocol.acceptAnswer, "answer to an accepted login")
         ->capture_default_str();
     app.add_option("--session-minutes", sessionMinutes,
                    "how long a login serves list and download requests from its address")
@@ -50,13 +51,13 @@ int main(int argc, char** argv)
     CLI11_PARSE(app, argc, argv);
 
     for (const auto& fault : faults) {
-        if (!options.faults.Add(fault)) {
+        if (!protocol.faults.Add(fault)) {
             std::cerr << "unknown fault: " << fault << "\n";
             return 2;
         }
     }
-    options.faults.SetSlowRate(slowRate);
-    options.sessionExpiry = std::chrono::minutes(sessionMinutes);
+    protocol.faults.SetSlowRate(slowRate);
+    protocol.sessionExpiry = std::chrono::minutes(sessionMinutes);
     auto accounts = Accounts::Load(accountsFile);
     if (!accounts) {
         std::cerr << "cannot read the accounts file " << accountsFile << "\n";
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    UpdateServer server(std::move(options), std::move(*accounts));
+    UpdateServer server(std::move(options), std::move(protocol), std::move(*accounts));
     std::string error;
     if (!server.Start(error)) {
         std::cerr << error << "\n";

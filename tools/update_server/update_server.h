@@ -1,19 +1,10 @@
 #pragma once
 
-#include "accounts.h"
-#include "fault_plan.h"
-#include "package_catalog.h"
-#include "session_table.h"
-
-#include "online/server_keys.h"
+#include "request_handler.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include <microhttpd.h>
 
@@ -22,20 +13,12 @@ namespace korvex::server {
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1"; // IPv4 address to listen on
     std::uint16_t port = 8080;             // 0 picks a free port
-    std::string packagesFolder; // the packages offered, "<name>_<version>_<language>.Zip"
-    std::string listFile;       // when set, the list answer is this file's bytes
-    std::string acceptAnswer{kLoginAccepted}; // the answer to an accepted login
-    std::chrono::seconds sessionExpiry{30 * 60};
-    FaultPlan faults;
 };
 
-// The reference update server: one HTTP object, "/WifiServer.aspx", asked with GET requests that
-// carry a body. "0" + login block signs in, the list request returns the packages of the folder
-// as a software list, "2" + file name returns a package. List and download requests are served
-// only to an address with a live login session; everything else is answered with a web page.
+// The reference update server: RequestHandler's protocol over HTTP, on libmicrohttpd.
 class UpdateServer {
 public:
-    UpdateServer(ServerOptions options, Accounts accounts);
+    UpdateServer(ServerOptions options, RequestHandlerOptions protocol, Accounts accounts);
     ~UpdateServer();
     UpdateServer(const UpdateServer&) = delete;
     UpdateServer& operator=(const UpdateServer&) = delete;
@@ -53,25 +36,13 @@ public:
     static void OnCompleted(void* self, MHD_Connection* connection, void** requestState,
                             MHD_RequestTerminationCode reason);
 
-    // A response to queue with its HTTP status.
-    struct Answer;
-
 private:
-    Answer Respond(MHD_Connection* connection, const std::string& url, const std::string& method,
-                   const std::string& body);
-    Answer Login(MHD_Connection* connection, const std::string& peer, std::string_view block);
-    Answer List(MHD_Connection* connection);
-    Answer Download(MHD_Connection* connection, const std::string& fileName);
-    Answer TextAnswer(MHD_Connection* connection, const std::string& target, std::string text);
-    std::optional<std::string> ListText() const;
-    // The fault planned for this answer to target; requests arrive on several threads.
-    Fault TakeFault(const std::string& target);
+    // The HTTP response of a reply; null when none could be made.
+    MHD_Response* ResponseFor(MHD_Connection* connection, Reply& reply);
+    MHD_Response* PackageResponse(MHD_Connection* connection, Reply& reply);
 
     ServerOptions options_;
-    Accounts accounts_;
-    PackageCatalog catalog_;
-    SessionTable sessions_;
-    std::mutex faultsMutex_;
+    RequestHandler handler_;
     MHD_Daemon* daemon_ = nullptr;
     std::atomic<bool> stopping_{false};
 };
