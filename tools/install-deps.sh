@@ -20,8 +20,9 @@ packages=(
     appstream desktop-file-utils
     # the standard resource compiler and linker, to check that their libraries load like ours
     llvm lld
-    # the package test builds the Debian package and checks it
-    dpkg-dev lintian
+    # manual pages from the programs' --help; the package test builds the Debian package
+    # and checks it
+    help2man dpkg-dev lintian
     # benchmarks
     libbenchmark-dev hyperfine time curl
     # a real window without a display, and fonts that draw Chinese text

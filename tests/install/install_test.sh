@@ -35,7 +35,10 @@ for file in \
     share/korvex-updater/en-US.plx share/korvex-updater/zh-CN.plx \
     share/applications/org.korvex.Updater.desktop \
     share/metainfo/org.korvex.Updater.metainfo.xml \
-    share/icons/hicolor/scalable/apps/org.korvex.Updater.svg; do
+    share/icons/hicolor/scalable/apps/org.korvex.Updater.svg \
+    share/man/man1/korvex-updater.1.gz share/man/man1/korvex-cli.1.gz \
+    share/man/man1/korvex-update-server.1.gz share/man/man1/korvex-make-package.1.gz \
+    share/bash-completion/completions/korvex-cli; do
     [ -f "$usr/$file" ] || fail "$file is not installed"
 done
 for program in korvex-updater korvex-cli korvex-update-server korvex-make-package; do
