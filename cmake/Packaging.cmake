@@ -34,7 +34,6 @@ front end for scripts (korvex-cli), the package builder
 
 # Every Debian package carries its copyright terms and a compressed changelog in
 # share/doc/<package>/. The build's date (or SOURCE_DATE_EPOCH) dates the changelog entry.
-set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 string(TIMESTAMP KORVEX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(data/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
@@ -44,6 +43,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
     VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
 install(FILES data/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
-    DESTINATION ${doc_dir})
+    DESTINATION ${KORVEX_DOC_DIR})
 
 include(CPack)

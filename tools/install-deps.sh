@@ -13,6 +13,8 @@ packages=(
     # tools: reference update server, package builder, option parsing, images of the
     # language libraries
     libmicrohttpd-dev libzip-dev libcli11-dev qt6-svg-dev
+    # korvex-cli --json writes, and its tests parse, JSON
+    nlohmann-json3-dev
     # tests, fuzzing, sanitizers
     libgtest-dev libgmock-dev clang libclang-rt-14-dev
     zip unzip libarchive-tools python3
