@@ -57,9 +57,7 @@ if [ $# -gt 0 ]; then
 fi
 
 # The windowed program parses its options after Qt has started; the offscreen platform lets it
-# print its help without a display. In a sanitizer build, --help ends the program from inside
-# Qt with exit(); what Qt holds then is no leak of ours, and the tests check for leaks.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QT_QPA_PLATFORM=offscreen \
-    help2man --no-info --section=1 --version-string="$version" --name="$summary" \
+# print its help without a display.
+QT_QPA_PLATFORM=offscreen help2man --no-info --section=1 --version-string="$version" --name="$summary" \
     --include="$work/include.h2m" --output="$work/$name.1" "$program"
 gzip -9n <"$work/$name.1" >"$output"

@@ -23,8 +23,8 @@ packages=(
     # the standard resource compiler and linker, to check that their libraries load like ours
     llvm lld
     # manual pages from the programs' --help; the package test builds the Debian package
-    # and checks it
-    help2man dpkg-dev lintian
+    # (dpkg-shlibdeps, and file, which CPack uses to find the programs) and checks it
+    help2man dpkg-dev file lintian
     # benchmarks
     libbenchmark-dev hyperfine time curl
     # a real window without a display, and fonts that draw Chinese text

@@ -50,7 +50,7 @@ app=$(QT_QPA_PLATFORM=offscreen "$usr/bin/korvex-updater" --version 2>/dev/null)
     fail "korvex-updater --version says '$app', the package $version"
 
 if command -v lintian >/dev/null; then
-    lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+    lintian "$deb" >"$work/lintian.log" 2>&1 || true
     if grep -q '^E:' "$work/lintian.log"; then
         fail "lintian reports errors: $(cat "$work/lintian.log")"
     fi
