@@ -130,8 +130,8 @@ int main(int argc, char** argv)
     }
     CliContext context(global, app.get_subcommands().front()->get_name());
     const int status = run(context);
-    if (json) {
-        json->Write(context.Report().Render(status));
+    if (json && !json->Write(context.Report().Render(status))) {
+        ReportError("the JSON document could not be written");
     }
     return status;
 }

@@ -96,6 +96,7 @@ public:
         }
         PrintOffers();
         if (options_.dryRun) {
+            std::printf("Dry run: nothing was downloaded or installed.\n");
             return kExitSuccess;
         }
         const Confirmation confirmation = Confirm(
