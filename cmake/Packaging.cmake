@@ -33,16 +33,17 @@ front end for scripts (korvex-cli), the package builder
 (korvex-update-server).")
 
 # Every Debian package carries its copyright terms and a compressed changelog in
-# share/doc/<package>/. The build's date (or SOURCE_DATE_EPOCH) dates the changelog entry.
-string(TIMESTAMP KORVEX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(data/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
+# share/doc/<package>/. The build's day (or SOURCE_DATE_EPOCH) dates the changelog entry, so
+# that configuring again the same day does not rebuild it.
+string(TIMESTAMP KORVEX_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/data/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
     COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/package/changelog
     DEPENDS ${CMAKE_BINARY_DIR}/package/changelog
     COMMENT "Compressing the package changelog"
     VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
-install(FILES data/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/data/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
     DESTINATION ${KORVEX_DOC_DIR})
 
 include(CPack)
