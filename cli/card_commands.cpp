@@ -13,6 +13,7 @@ namespace korvex::cli {
 int RunCardsCommand(CliContext& context)
 {
     const auto& cards = context.Data().cardList.Cards();
+    context.Report().SetCards(cards);
     if (cards.empty()) {
         ReportError(context.Text(net_update_text::kNoDevice, "No device memory card found."));
         return kExitFailure;
@@ -35,6 +36,8 @@ int RunInventoryCommand(CliContext& context, const std::string& serial)
     }
     context.SelectCard(*card);
     const CGlobalData& data = context.Data();
+    context.Report().SetCard(*card);
+    context.Report().SetInventory(data);
     std::printf("Card %s at %s, device software %s (%s)\n",
                 card->serial.empty() ? "-" : card->serial.c_str(), card->drive.c_str(),
                 data.deviceSoftwareVersion.c_str(), data.deviceLanguage.c_str());

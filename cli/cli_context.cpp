@@ -13,7 +13,7 @@
 
 namespace korvex::cli {
 
-CliContext::CliContext(const GlobalOptions& options)
+CliContext::CliContext(const GlobalOptions& options, const std::string& command) : report_(command)
 {
     const StartupOptions startup{{}, options.dataDir, options.server, options.cards};
     // Without a language library the commands still work, with English texts.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/command_report.h"
 #include "core/global_data.h"
 #include "core/text_source.h"
 
@@ -16,15 +17,18 @@ struct GlobalOptions {
     std::vector<std::string> cards; // folders that count as memory cards
     std::string dataDir;            // working files; empty: the user's data folder
     std::string server;             // update server "host:port"; empty: the built-in host
+    bool json = false;              // write the command's results as JSON on stdout
 };
 
 // The engine's shared state as a command sees it: the language library for texts, the
-// detected cards and the folders. Owned by the command, not process-wide.
+// detected cards and the folders, and the report of the command's results. Owned by the
+// command, not process-wide.
 class CliContext {
 public:
-    explicit CliContext(const GlobalOptions& options);
+    CliContext(const GlobalOptions& options, const std::string& command);
 
     CGlobalData& Data() { return data_; }
+    CommandReport& Report() { return report_; }
 
     // The text with the id from the loaded language library, or `fallback` when no library
     // is loaded or it has no such text.
@@ -45,6 +49,7 @@ public:
 
 private:
     CGlobalData data_;
+    CommandReport report_;
 };
 
 // Writes "korvex-cli: <message>" and a line end to stderr.

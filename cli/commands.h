@@ -19,7 +19,8 @@ struct UpdateOptions {
     std::string serial;
     std::vector<std::string> makes; // only these makes; empty: every make with a newer version
     bool assumeYes = false;
-    bool verify = true; // read each package back from the card
+    bool verify = true;  // read each package back from the card
+    bool dryRun = false; // sign in and list only: nothing is downloaded or installed
 };
 int RunUpdateCommand(CliContext& context, const UpdateOptions& options);
 

@@ -25,18 +25,19 @@ constexpr std::chrono::milliseconds kReportWait{100};
 constexpr std::string_view kProtectedText = "the display unit's software cannot be deleted";
 
 // Runs the queued row on the deletion run, which reports to `reports`, and shows its reports
-// until it has ended. True when the row's files are all gone.
-bool RunDeletion(const CliContext& context, DeletionRun& run, RecordingTarget& reports,
-                 const std::string& vehiclesRoot, const std::string& versionFolder)
+// until it has ended. Returns why the row's files are not all gone; empty when they are.
+std::string RunDeletion(const CliContext& context, DeletionRun& run, RecordingTarget& reports,
+                        const std::string& vehiclesRoot, const std::string& versionFolder)
 {
     const DeletionRowTexts defaults;
     const DeletionRowTexts texts{context.Text(deletion_text::kRowDoneSuffixId, defaults.deleted),
                                  context.Text(deletion_text::kFilesLeftId, defaults.filesLeft)};
     if (run.Start(vehiclesRoot, texts) != 1) {
-        ReportError("the deletion could not be started");
-        return false;
+        const std::string failure = "the deletion could not be started";
+        ReportError(failure);
+        return failure;
     }
-    bool complete = true;
+    std::string failure;
     for (;;) {
         const std::optional<Message> report = reports.Next(kReportWait);
         if (!report || report->id != WM_DELETE_STATUS) {
@@ -46,22 +47,23 @@ bool RunDeletion(const CliContext& context, DeletionRun& run, RecordingTarget& r
         case kDeleteRowDone:
             if (report->lParam > 0) {
                 ReportError(report->text);
-                complete = false;
+                failure = report->text;
             } else {
                 std::printf("%s\n", report->text.c_str());
             }
             break;
         case kDeleteFinished:
-            if (complete) {
+            if (failure.empty()) {
                 std::printf("%s\n",
                             context.Text(deletion_text::kFinishedId, "Deletion finished.").c_str());
             }
-            return complete;
+            return failure;
         case kDeleteFailed:
-            ReportError(
+            failure =
                 context.Text(deletion_text::kFailedId, "A software folder could not be read.") +
-                " (" + versionFolder + ")");
-            return false;
+                " (" + versionFolder + ")";
+            ReportError(failure);
+            return failure;
         default:
             break;
         }
@@ -83,6 +85,7 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
         return kExitFailure;
     }
     context.SelectCard(*card);
+    context.Report().SetCard(*card);
     const std::string label = wanted.make + " " + wanted.version + " " + wanted.language;
     const std::optional<DeletionRow> row =
         FindDeletionRow(DeletionRowsFor(context.Data().installedMakes), wanted.make, wanted.version,
@@ -113,8 +116,10 @@ int RunDeleteCommand(CliContext& context, const DeleteOptions& options)
     }
     const std::string vehiclesRoot = VehiclesFolder(card->drive);
     const std::string versionFolder = VersionFolder(vehiclesRoot, row->make, row->version);
-    return RunDeletion(context, run, reports, vehiclesRoot, versionFolder) ? kExitSuccess
-                                                                           : kExitFailure;
+    const std::string failure = RunDeletion(context, run, reports, vehiclesRoot, versionFolder);
+    context.Report().AddPackage(
+        {row->make, row->version, row->language, {}, failure.empty(), failure});
+    return failure.empty() ? kExitSuccess : kExitFailure;
 }
 
 } // namespace korvex::cli

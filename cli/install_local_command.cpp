@@ -50,7 +50,10 @@ std::string RefusalText(const CliContext& context, LocalInstallRefusal refusal)
 // Shows a run's reports of single packages as they arrive.
 class PackageReports {
 public:
-    explicit PackageReports(const CliContext& context) : context_(context) {}
+    PackageReports(CliContext& context, const LocalPackageList& packages)
+        : context_(context), packages_(packages)
+    {
+    }
 
     void Show(const Message& message)
     {
@@ -78,6 +81,7 @@ public:
 private:
     void ShowDone(bool installed, const std::string& reason)
     {
+        context_.Report().AddPackage({TitleOf(current_), {}, {}, current_, installed, reason});
         if (installed) {
             display_.Event(current_ + ": " +
                            context_.Text(net_update_text::kStatusInstalled, "Installed"));
@@ -88,7 +92,19 @@ private:
         ReportError(current_ + " was not installed: " + reason);
     }
 
-    const CliContext& context_;
+    // The title the scan gave the package file.
+    std::string TitleOf(const std::string& file) const
+    {
+        for (const LocalPackage& package : packages_) {
+            if (FileNameOf(package.path) == file) {
+                return package.title;
+            }
+        }
+        return file;
+    }
+
+    CliContext& context_;
+    const LocalPackageList& packages_;
     ProgressDisplay display_;
     std::string current_; // file name of the package being installed
     std::uint64_t copied_ = 0;
@@ -96,7 +112,7 @@ private:
 
 // Runs the job on the install worker and shows its reports until it has ended; an interrupt
 // stops it after the package in hand. Returns how many packages were installed.
-std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
+std::size_t RunInstall(CliContext& context, const LocalInstallJob& job)
 {
     RecordingTarget reports;
     // No pause after the last package: there is no bar to look at once the run has ended.
@@ -105,7 +121,7 @@ std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
         ReportError("the install could not be started");
         return 0;
     }
-    PackageReports shown(context);
+    PackageReports shown(context, job.packages);
     bool stopAsked = false;
     for (;;) {
         if (Interrupted() && !stopAsked) {
@@ -123,7 +139,10 @@ std::size_t RunInstall(const CliContext& context, const LocalInstallJob& job)
         const auto processed = static_cast<std::size_t>(message->wParam);
         const std::size_t failed = worker.Finish().size();
         for (std::size_t i = processed; i < job.packages.size(); ++i) {
-            ReportError(FileNameOf(job.packages[i].path) + " was not installed: interrupted");
+            const LocalPackage& package = job.packages[i];
+            context.Report().AddPackage(
+                {package.title, {}, {}, FileNameOf(package.path), false, "interrupted"});
+            ReportError(FileNameOf(package.path) + " was not installed: interrupted");
         }
         return processed - failed;
     }
@@ -142,6 +161,7 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
     session.ScanStarted();
     session.ScanEnded(ScanPackageFolder(options.folder, ScanSettingsForSystemLanguage()));
     for (const std::string& path : LeftOutCandidates(options.folder, session.Packages())) {
+        context.Report().AddSkipped(FileNameOf(path), "not a package");
         std::printf("Skipping %s: not a package (no valid package header or zip archive).\n",
                     FileNameOf(path).c_str());
     }
@@ -155,6 +175,7 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
         return kExitFailure;
     }
     session.ChooseCard(card->serial);
+    context.Report().SetCard(*card);
     std::printf("Packages for the card %s at %s:\n", card->serial.c_str(), card->drive.c_str());
     for (const LocalPackage& package : packages) {
         std::printf("  %s\n", FileNameOf(package.path).c_str());

@@ -3,11 +3,13 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 
 #include <CLI/CLI.hpp>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -55,6 +57,9 @@ int main(int argc, char** argv)
                    "data folder");
     app.add_option("--server", global.server,
                    "update server as HOST:PORT instead of the built-in one");
+    app.add_flag("--json", global.json,
+                 "write the command's results as one JSON document on standard output; the "
+                 "text for people goes to standard error");
 
     std::function<int(CliContext&)> run;
 
@@ -82,6 +87,8 @@ int main(int argc, char** argv)
     updateCommand->add_option("--make", update.makes,
                               "update only these makes (repeatable); default: every make with "
                               "a newer version");
+    updateCommand->add_flag("--dry-run", update.dryRun,
+                            "sign in and list what would be installed; change nothing");
     AddSerialOption(*updateCommand, update.serial);
     AddYesOption(*updateCommand, update.assumeYes);
     AddNoVerifyOption(*updateCommand, update.verify);
@@ -117,6 +124,14 @@ int main(int argc, char** argv)
         const int status = app.exit(error);
         return status == 0 ? kExitSuccess : kExitUsage;
     }
-    CliContext context(global);
-    return run(context);
+    std::optional<JsonOutput> json;
+    if (global.json) {
+        json.emplace();
+    }
+    CliContext context(global, app.get_subcommands().front()->get_name());
+    const int status = run(context);
+    if (json && !json->Write(context.Report().Render(status))) {
+        ReportError("the JSON document could not be written");
+    }
+    return status;
 }

@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
+#include "cli/scratch_folder.h"
 #include "core/messages.h"
 #include "core/recording_target.h"
 #include "online/net_update_session.h"
@@ -81,16 +82,23 @@ public:
     int Run(const CardInfo& card)
     {
         session_.LoadCard(context_.Data(), card.serial);
+        context_.Report().SetCard(card);
+        context_.Report().SetDryRun(options_.dryRun);
         if (const int status = SignIn(card); status != kExitSuccess) {
             return status;
         }
         std::printf("%s\n", context_.Text(text::kLoginAccepted, "Signed in successfully.").c_str());
         ChooseMakes();
+        context_.Report().SetOffers(session_.list.Rows());
         if (CheckedCount() == 0) {
             std::printf("The software on the card is up to date.\n");
             return kExitSuccess;
         }
         PrintOffers();
+        if (options_.dryRun) {
+            std::printf("Dry run: nothing was downloaded or installed.\n");
+            return kExitSuccess;
+        }
         const Confirmation confirmation = Confirm(
             "Install " + std::to_string(CheckedCount()) + " package(s)?", options_.assumeYes);
         if (confirmation != Confirmation::Yes) {
@@ -113,6 +121,9 @@ public:
 private:
     struct Outcome {
         std::string label;
+        std::string make;
+        std::string version;
+        std::string language;
         bool installed = false;
         std::string reason = "it was not downloaded";
     };
@@ -215,7 +226,12 @@ private:
         }
         outcome_.clear();
         for (const UpdateItem& queued : items) {
-            outcome_[queued.row].label = PackageLabel(session_.list.Row(queued.row));
+            const SoftwareRow& row = session_.list.Row(queued.row);
+            Outcome& outcome = outcome_[queued.row];
+            outcome.label = PackageLabel(row);
+            outcome.make = row.name;
+            outcome.version = row.offered;
+            outcome.language = row.language;
             client_.pendingQueue.Push(queued);
         }
     }
@@ -380,6 +396,12 @@ private:
         }
         int failures = 0;
         for (const Outcome& outcome : all) {
+            context_.Report().AddPackage({outcome.make,
+                                          outcome.version,
+                                          outcome.language,
+                                          {},
+                                          outcome.installed,
+                                          outcome.reason});
             if (!outcome.installed) {
                 ++failures;
                 ReportError(outcome.label + " was not installed: " + outcome.reason);
@@ -429,7 +451,9 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     if (const int status = CheckCredentials(context, options); status != kExitSuccess) {
         return status;
     }
-    const auto card = context.ChooseWritableCard(options.serial);
+    // A dry run writes nothing to the card, so a read-only card will do.
+    const auto card = options.dryRun ? context.ChooseCard(options.serial)
+                                     : context.ChooseWritableCard(options.serial);
     if (!card) {
         return kExitFailure;
     }
@@ -438,6 +462,17 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     const CGlobalData& data = context.Data();
     UpdateClientSettings settings;
     settings.dataDir = data.dataDir;
+    // A dry run keeps the software list it fetches in a folder of its own, removed at the end,
+    // so the download folder stays as it was. It outlives the client and its workers.
+    std::optional<ScratchFolder> scratch;
+    if (options.dryRun) {
+        scratch.emplace(".dry-run-");
+        if (scratch->Path().empty()) {
+            ReportError("no private temporary folder for the dry run could be made");
+            return kExitFailure;
+        }
+        settings.dataDir = scratch->Path();
+    }
     settings.resourceLangId = data.resourceLangId;
     settings.server = data.serverAddress;
     settings.texts = context.Texts();

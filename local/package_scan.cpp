@@ -1,7 +1,6 @@
 #include "local/package_scan.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "card/region_code_table.h"
@@ -56,15 +55,7 @@ std::optional<std::string> TitleInPackage(ZipArchive& archive, const PackageCont
 // Its name begins with "." so that it can never be the unpack folder of a package.
 std::string MakeWorkFolder()
 {
-    const std::string root = platform::PrivateTempFolder();
-    if (root.empty()) {
-        return {};
-    }
-    std::string pattern = root + ".local-scan-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return {};
-    }
-    return pattern + '/';
+    return platform::MakePrivateWorkFolder(".local-scan-");
 }
 
 } // namespace

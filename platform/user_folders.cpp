@@ -134,4 +134,17 @@ std::string PrivateTempFolder()
     return folder + "/";
 }
 
+std::string MakePrivateWorkFolder(const std::string& prefix)
+{
+    const std::string root = PrivateTempFolder();
+    if (root.empty()) {
+        return {};
+    }
+    std::string pattern = root + prefix + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return {};
+    }
+    return pattern + '/';
+}
+
 } // namespace korvex::platform

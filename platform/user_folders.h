@@ -28,4 +28,8 @@ std::string UserDataFolder();
 // link, is no folder, is not the user's or that others may access is refused, never repaired.
 std::string PrivateTempFolder();
 
+// A fresh folder inside PrivateTempFolder() named `prefix` and six random characters, made
+// with mode 0700; its path ends in '/'. Empty when none can be made. The caller removes it.
+std::string MakePrivateWorkFolder(const std::string& prefix);
+
 } // namespace korvex::platform

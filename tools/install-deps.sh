@@ -13,6 +13,8 @@ packages=(
     # tools: reference update server, package builder, option parsing, images of the
     # language libraries
     libmicrohttpd-dev libzip-dev libcli11-dev qt6-svg-dev
+    # korvex-cli --json writes, and its tests parse, JSON
+    nlohmann-json3-dev
     # tests, fuzzing, sanitizers
     libgtest-dev libgmock-dev clang libclang-rt-14-dev
     zip unzip libarchive-tools python3
@@ -20,6 +22,9 @@ packages=(
     appstream desktop-file-utils
     # the standard resource compiler and linker, to check that their libraries load like ours
     llvm lld
+    # manual pages from the programs' --help; the package test builds the Debian package
+    # (dpkg-shlibdeps, and file, which CPack uses to find the programs) and checks it
+    help2man dpkg-dev file lintian
     # benchmarks
     libbenchmark-dev hyperfine time curl
     # a real window without a display, and fonts that draw Chinese text

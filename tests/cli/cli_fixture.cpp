@@ -59,11 +59,27 @@ void CliTest::AddPackage(const std::string& make, const std::string& version,
                 "[VER_INFO]\r\ntitle=" + make + "\r\narea=11\r\n");
 }
 
-CommandResult CliTest::Cli(const std::vector<std::string>& arguments) const
+std::vector<std::string> CliTest::CommandLine(const std::vector<std::string>& arguments) const
 {
     std::vector<std::string> argv = {CliProgram(), "--card", card, "--data-dir", data};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunCommand(argv);
+    return argv;
+}
+
+CommandResult CliTest::Cli(const std::vector<std::string>& arguments) const
+{
+    return RunCommand(CommandLine(arguments));
+}
+
+CliTest::JsonResult CliTest::CliJson(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> withJson = {"--json"};
+    withJson.insert(withJson.end(), arguments.begin(), arguments.end());
+    const std::string errorFile = dir / "stderr.txt";
+    const CommandResult result = RunCommand(CommandLine(withJson), {}, errorFile);
+    JsonResult json{result.exitCode, result.output, ReadFile(errorFile), {}};
+    json.document = nlohmann::json::parse(json.stdoutText, nullptr, false);
+    return json;
 }
 
 std::vector<std::string> CliTest::Update(const std::string& server, const std::string& password)

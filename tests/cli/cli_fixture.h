@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -29,9 +30,21 @@ protected:
     // Runs korvex-cli with the card and data folder, then `arguments`.
     CommandResult Cli(const std::vector<std::string>& arguments) const;
 
+    struct JsonResult {
+        int exitCode = -1;
+        std::string stdoutText; // what korvex-cli wrote on standard output
+        std::string stderrText;
+        nlohmann::json document; // stdoutText parsed; discarded when it is not one JSON value
+    };
+    // Runs korvex-cli as Cli does, with --json before `arguments`.
+    JsonResult CliJson(const std::vector<std::string>& arguments) const;
+
     // The arguments of an update signed in as the test account against `server`.
     static std::vector<std::string> Update(const std::string& server,
                                            const std::string& password = "secret99");
+
+    // korvex-cli with the card and data folder, then `arguments`.
+    std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) const;
 
     TempDir dir;
     // korvex-cli inherits it: packages are unpacked in the test's folder.

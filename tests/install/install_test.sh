@@ -31,14 +31,17 @@ DESTDIR=$root "$cmake" --install "$build" --prefix /usr >"$work/install.log" ||
 usr=$root/usr
 
 for file in \
-    bin/korvex-updater bin/korvex-cli \
+    bin/korvex-updater bin/korvex-cli bin/korvex-update-server bin/korvex-make-package \
     share/korvex-updater/en-US.plx share/korvex-updater/zh-CN.plx \
     share/applications/org.korvex.Updater.desktop \
     share/metainfo/org.korvex.Updater.metainfo.xml \
-    share/icons/hicolor/scalable/apps/org.korvex.Updater.svg; do
+    share/icons/hicolor/scalable/apps/org.korvex.Updater.svg \
+    share/man/man1/korvex-updater.1.gz share/man/man1/korvex-cli.1.gz \
+    share/man/man1/korvex-update-server.1.gz share/man/man1/korvex-make-package.1.gz \
+    share/bash-completion/completions/korvex-cli; do
     [ -f "$usr/$file" ] || fail "$file is not installed"
 done
-for program in korvex-updater korvex-cli; do
+for program in korvex-updater korvex-cli korvex-update-server korvex-make-package; do
     [ -x "$usr/bin/$program" ] || fail "bin/$program is not executable"
 done
 # Nothing but the installation prefix may be written.

@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvex::test {
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir)
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir,
+                         const std::string& errorFile)
 {
     CommandResult result;
     int pipeFds[2];
@@ -23,7 +25,13 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     }
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
+        const int errorFd = errorFile.empty()
+                                ? pipeFds[1]
+                                : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errorFd < 0) {
+            _exit(127);
+        }
+        dup2(errorFd, STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
         if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) {

@@ -11,8 +11,9 @@ struct CommandResult {
 };
 
 // Runs a program with an argument vector (no shell), optionally in another working folder,
-// and waits for it.
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = {});
+// and waits for it. With `errorFile`, standard error goes into that file instead of `output`.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = {},
+                         const std::string& errorFile = {});
 
 // Path of the package builder in the build tree, below the folder KORVEX_TEST_BIN_DIR names
 // ("." when it is not set).
