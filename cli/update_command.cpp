@@ -134,14 +134,16 @@ private:
             if (message->id != WM_SERVER_STATUS) {
                 continue;
             }
-            switch (
-                session_.OnServerStatus(message->wParam, message->lParam, client_.pendingQueue)) {
+            switch (session_.OnServerStatus(message->wParam, message->lParam, client_.pendingQueue,
+                                            message->text)) {
             case ServerStatusAction::Repaint:
                 continue;
             case ServerStatusAction::ShowList:
+                ReportListNotice();
                 return kExitSuccess;
             case ServerStatusAction::StopLogin: // an empty list: nothing to offer
                 client_.StopLogin();
+                ReportListNotice();
                 return kExitSuccess;
             case ServerStatusAction::ErrorEnding:
                 client_.StopLogin();
@@ -155,6 +157,13 @@ private:
         client_.StopLogin();
         ReportError("interrupted");
         return kExitFailure;
+    }
+
+    void ReportListNotice() const
+    {
+        if (!session_.listNotice.empty()) {
+            ReportError(session_.listNotice);
+        }
     }
 
     // With --make, unchecks every other row and names a make without a newer version.
