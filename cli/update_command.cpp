@@ -2,6 +2,7 @@
 // command drives the online page's session: the same rows, the same offers, the same queue.
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
@@ -84,10 +85,10 @@ public:
         if (const int status = SignIn(card); status != kExitSuccess) {
             return status;
         }
-        std::printf("%s\n", context_.Text(text::kLoginAccepted, "Signed in successfully.").c_str());
+        PrintLine(context_.Text(text::kLoginAccepted, "Signed in successfully."));
         ChooseMakes();
         if (CheckedCount() == 0) {
-            std::printf("The software on the card is up to date.\n");
+            PrintLine("The software on the card is up to date.");
             return kExitSuccess;
         }
         PrintOffers();
@@ -97,7 +98,7 @@ public:
             return RefusalStatus(confirmation);
         }
         if (session_.BuildDownloadQueue(client_.pendingQueue) == 0) {
-            std::printf("The software on the card is up to date.\n");
+            PrintLine("The software on the card is up to date.");
             return kExitSuccess;
         }
         NoteQueuedRows();
@@ -122,7 +123,7 @@ private:
     // downloads go through it.
     int SignIn(const CardInfo& card)
     {
-        std::printf("%s\n", context_.Text(text::kSigningIn, "Signing in...").c_str());
+        PrintLine(context_.Text(text::kSigningIn, "Signing in..."));
         const CGlobalData& data = context_.Data();
         session_.SignInStarted(client_.StartLogin(options_.user, options_.password, card.serial,
                                                   card.drive, data.deviceLanguage, &target_));
@@ -188,7 +189,7 @@ private:
             if (std::none_of(rows.begin(), rows.end(), [&make](const SoftwareRow& row) {
                     return row.checked && platform::EqualsIgnoreAsciiCase(make, row.name);
                 })) {
-                std::printf("No newer version of %s is offered.\n", make.c_str());
+                PrintLine("No newer version of " + make + " is offered.");
             }
         }
     }
@@ -202,12 +203,12 @@ private:
 
     void PrintOffers() const
     {
-        std::printf("%-20s %-8s %-12s %s\n", "MAKE", "LANGUAGE", "INSTALLED", "OFFERED");
+        PrintLine(Format("%-20s %-8s %-12s %s", "MAKE", "LANGUAGE", "INSTALLED", "OFFERED"));
         for (const SoftwareRow& row : session_.list.Rows()) {
             if (row.checked) {
-                std::printf("%-20s %-8s %-12s %s\n", row.name.c_str(), row.language.c_str(),
-                            row.installed.empty() ? "-" : row.installed.c_str(),
-                            row.offered.c_str());
+                PrintLine(Format("%-20s %-8s %-12s %s", row.name.c_str(), row.language.c_str(),
+                                 row.installed.empty() ? "-" : row.installed.c_str(),
+                                 row.offered.c_str()));
             }
         }
     }
