@@ -36,7 +36,7 @@ bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
         data.dataDir = platform::UserDataFolder();
     } else {
         data.dataDir = AsFolder(options.dataDir);
-        platform::CreateFolders(data.dataDir);
+        platform::CreatePrivateFolders(data.dataDir);
     }
     data.serverAddress = options.serverAddress;
 

@@ -1,6 +1,7 @@
 // The read-only commands: the cards and what is installed on one.
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/exit_status.h"
 #include "online/net_update_texts.h"
 #include "platform/file_system.h"
@@ -18,12 +19,12 @@ int RunCardsCommand(CliContext& context)
         ReportError(context.Text(net_update_text::kNoDevice, "No device memory card found."));
         return kExitFailure;
     }
-    std::printf("%-14s %-10s %-10s %s\n", "SERIAL", "ACCESS", "FREE", "MOUNT POINT");
+    PrintLine(Format("%-14s %-10s %-10s %s", "SERIAL", "ACCESS", "FREE", "MOUNT POINT"));
     for (const CardInfo& card : cards) {
         const auto free = platform::FreeSpace(card.drive);
-        std::printf("%-14s %-10s %-10s %s\n", card.serial.empty() ? "-" : card.serial.c_str(),
-                    card.readOnly ? "read-only" : "writable", free ? HumanSize(*free).c_str() : "?",
-                    card.drive.c_str());
+        PrintLine(Format("%-14s %-10s %-10s %s", card.serial.empty() ? "-" : card.serial.c_str(),
+                         card.readOnly ? "read-only" : "writable",
+                         free ? HumanSize(*free).c_str() : "?", card.drive.c_str()));
     }
     return kExitSuccess;
 }
@@ -38,14 +39,14 @@ int RunInventoryCommand(CliContext& context, const std::string& serial)
     const CGlobalData& data = context.Data();
     context.Report().SetCard(*card);
     context.Report().SetInventory(data);
-    std::printf("Card %s at %s, device software %s (%s)\n",
-                card->serial.empty() ? "-" : card->serial.c_str(), card->drive.c_str(),
-                data.deviceSoftwareVersion.c_str(), data.deviceLanguage.c_str());
+    PrintLine(Format("Card %s at %s, device software %s (%s)",
+                     card->serial.empty() ? "-" : card->serial.c_str(), card->drive.c_str(),
+                     data.deviceSoftwareVersion.c_str(), data.deviceLanguage.c_str()));
     if (data.installedMakes.empty()) {
-        std::printf("No vehicle software is installed.\n");
+        PrintLine("No vehicle software is installed.");
         return kExitSuccess;
     }
-    std::printf("%-20s %-12s %s\n", "MAKE", "VERSION", "LANGUAGES");
+    PrintLine(Format("%-20s %-12s %s", "MAKE", "VERSION", "LANGUAGES"));
     for (const InstalledMake& make : data.installedMakes) {
         for (const auto& [version, languages] : make.versionLanguages) {
             std::string list;
@@ -56,7 +57,8 @@ int RunInventoryCommand(CliContext& context, const std::string& serial)
                     list += (list.empty() ? "" : " ") + language;
                 }
             }
-            std::printf("%-20s %-12s %s\n", make.makeName.c_str(), version.c_str(), list.c_str());
+            PrintLine(
+                Format("%-20s %-12s %s", make.makeName.c_str(), version.c_str(), list.c_str()));
         }
     }
     return kExitSuccess;

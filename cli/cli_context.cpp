@@ -4,12 +4,12 @@
 #include "card/device_settings.h"
 #include "card/init_global_data.h"
 #include "card/inventory.h"
+#include "cli/terminal_text.h"
 #include "online/net_update_texts.h"
 #include "platform/system_language.h"
 
 #include <array>
 #include <cstdio>
-#include <iostream>
 
 namespace korvex::cli {
 
@@ -65,7 +65,7 @@ void CliContext::SelectCard(const CardInfo& card)
 
 void ReportError(std::string_view message)
 {
-    std::cerr << "korvex-cli: " << message << '\n';
+    PrintErrorLine("korvex-cli: " + std::string(message));
 }
 
 std::string HumanSize(std::uint64_t bytes)

@@ -2,6 +2,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/exit_status.h"
+#include "cli/terminal_text.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -17,7 +18,7 @@ Confirmation Confirm(const std::string& question, bool assumeYes)
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) {
         return Confirmation::CannotAsk;
     }
-    std::cerr << question << " [y/N] " << std::flush;
+    std::fputs((PrintableText(question) + " [y/N] ").c_str(), stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) {
         return Confirmation::No;
@@ -32,7 +33,7 @@ int RefusalStatus(Confirmation confirmation)
         ReportError("not asking without a terminal; give --yes to go ahead");
         return kExitUsage;
     }
-    std::cout << "Nothing was changed.\n";
+    PrintLine("Nothing was changed.");
     return kExitSuccess;
 }
 

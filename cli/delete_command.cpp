@@ -3,6 +3,7 @@
 
 #include "card/card_layout.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
 #include "core/messages.h"
@@ -49,13 +50,12 @@ std::string RunDeletion(const CliContext& context, DeletionRun& run, RecordingTa
                 ReportError(report->text);
                 failure = report->text;
             } else {
-                std::printf("%s\n", report->text.c_str());
+                PrintLine(report->text);
             }
             break;
         case kDeleteFinished:
             if (failure.empty()) {
-                std::printf("%s\n",
-                            context.Text(deletion_text::kFinishedId, "Deletion finished.").c_str());
+                PrintLine(context.Text(deletion_text::kFinishedId, "Deletion finished."));
             }
             return failure;
         case kDeleteFailed:

@@ -2,6 +2,7 @@
 // engine: its scan, its session and its install worker.
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/confirm.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
@@ -162,8 +163,8 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
     session.ScanEnded(ScanPackageFolder(options.folder, ScanSettingsForSystemLanguage()));
     for (const std::string& path : LeftOutCandidates(options.folder, session.Packages())) {
         context.Report().AddSkipped(FileNameOf(path), "not a package");
-        std::printf("Skipping %s: not a package (no valid package header or zip archive).\n",
-                    FileNameOf(path).c_str());
+        PrintLine("Skipping " + FileNameOf(path) +
+                  ": not a package (no valid package header or zip archive).");
     }
     const LocalPackageList& packages = session.Packages();
     if (packages.empty()) {
@@ -176,9 +177,9 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
     }
     session.ChooseCard(card->serial);
     context.Report().SetCard(*card);
-    std::printf("Packages for the card %s at %s:\n", card->serial.c_str(), card->drive.c_str());
+    PrintLine("Packages for the card " + card->serial + " at " + card->drive + ":");
     for (const LocalPackage& package : packages) {
-        std::printf("  %s\n", FileNameOf(package.path).c_str());
+        PrintLine("  " + FileNameOf(package.path));
     }
     const Confirmation confirmation =
         Confirm("Install " + std::to_string(packages.size()) + " package(s)?", options.assumeYes);
@@ -199,7 +200,7 @@ int RunInstallLocalCommand(CliContext& context, const InstallLocalOptions& optio
     job.verify = options.verify;
     CatchInterrupts();
     const std::size_t installed = RunInstall(context, job);
-    std::printf("%zu of %zu installed.\n", installed, job.packages.size());
+    PrintLine(Format("%zu of %zu installed.", installed, job.packages.size()));
     return installed == job.packages.size() ? kExitSuccess : kExitFailure;
 }
 

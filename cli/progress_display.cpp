@@ -1,6 +1,7 @@
 #include "cli/progress_display.h"
 
 #include "cli/cli_context.h"
+#include "cli/terminal_text.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -42,7 +43,7 @@ void ProgressDisplay::Begin(const std::string& package, const std::string& phase
     if (terminal_) {
         Redraw();
     } else {
-        std::printf("%s: %s\n", package.c_str(), phase.c_str());
+        PrintLine(package + ": " + phase);
         std::fflush(stdout);
     }
 }
@@ -62,7 +63,7 @@ void ProgressDisplay::SetDone(std::uint64_t done)
 void ProgressDisplay::Event(const std::string& line)
 {
     ClearLine();
-    std::printf("%s\n", line.c_str());
+    PrintLine(line);
     std::fflush(stdout);
     if (terminal_ && !package_.empty()) {
         Redraw();
@@ -85,7 +86,7 @@ void ProgressDisplay::Redraw()
                 "/s";
     }
     // "\r" back to the line's start, the line, then erase what an older, longer line left.
-    std::printf("\r%s\x1b[K", line.c_str());
+    std::printf("\r%s\x1b[K", PrintableText(line).c_str());
     std::fflush(stdout);
     lineShown_ = true;
 }

@@ -7,6 +7,7 @@
 #include "cli/interrupt.h"
 #include "cli/progress_display.h"
 #include "cli/scratch_folder.h"
+#include "cli/terminal_text.h"
 #include "core/messages.h"
 #include "core/recording_target.h"
 #include "online/net_update_session.h"
@@ -87,16 +88,16 @@ public:
         if (const int status = SignIn(card); status != kExitSuccess) {
             return status;
         }
-        std::printf("%s\n", context_.Text(text::kLoginAccepted, "Signed in successfully.").c_str());
+        PrintLine(context_.Text(text::kLoginAccepted, "Signed in successfully."));
         ChooseMakes();
         context_.Report().SetOffers(session_.list.Rows());
         if (CheckedCount() == 0) {
-            std::printf("The software on the card is up to date.\n");
+            PrintLine("The software on the card is up to date.");
             return kExitSuccess;
         }
         PrintOffers();
         if (options_.dryRun) {
-            std::printf("Dry run: nothing was downloaded or installed.\n");
+            PrintLine("Dry run: nothing was downloaded or installed.");
             return kExitSuccess;
         }
         const Confirmation confirmation = Confirm(
@@ -105,7 +106,7 @@ public:
             return RefusalStatus(confirmation);
         }
         if (session_.BuildDownloadQueue(client_.pendingQueue) == 0) {
-            std::printf("The software on the card is up to date.\n");
+            PrintLine("The software on the card is up to date.");
             return kExitSuccess;
         }
         NoteQueuedRows();
@@ -133,7 +134,7 @@ private:
     // downloads go through it.
     int SignIn(const CardInfo& card)
     {
-        std::printf("%s\n", context_.Text(text::kSigningIn, "Signing in...").c_str());
+        PrintLine(context_.Text(text::kSigningIn, "Signing in..."));
         const CGlobalData& data = context_.Data();
         session_.SignInStarted(client_.StartLogin(options_.user, options_.password, card.serial,
                                                   card.drive, data.deviceLanguage, &target_));
@@ -145,14 +146,16 @@ private:
             if (message->id != WM_SERVER_STATUS) {
                 continue;
             }
-            switch (
-                session_.OnServerStatus(message->wParam, message->lParam, client_.pendingQueue)) {
+            switch (session_.OnServerStatus(message->wParam, message->lParam, client_.pendingQueue,
+                                            message->text)) {
             case ServerStatusAction::Repaint:
                 continue;
             case ServerStatusAction::ShowList:
+                ReportListNotice();
                 return kExitSuccess;
             case ServerStatusAction::StopLogin: // an empty list: nothing to offer
                 client_.StopLogin();
+                ReportListNotice();
                 return kExitSuccess;
             case ServerStatusAction::ErrorEnding:
                 client_.StopLogin();
@@ -166,6 +169,13 @@ private:
         client_.StopLogin();
         ReportError("interrupted");
         return kExitFailure;
+    }
+
+    void ReportListNotice() const
+    {
+        if (!session_.listNotice.empty()) {
+            ReportError(session_.listNotice);
+        }
     }
 
     // With --make, unchecks every other row and names a make without a newer version.
@@ -190,7 +200,7 @@ private:
             if (std::none_of(rows.begin(), rows.end(), [&make](const SoftwareRow& row) {
                     return row.checked && platform::EqualsIgnoreAsciiCase(make, row.name);
                 })) {
-                std::printf("No newer version of %s is offered.\n", make.c_str());
+                PrintLine("No newer version of " + make + " is offered.");
             }
         }
     }
@@ -204,12 +214,12 @@ private:
 
     void PrintOffers() const
     {
-        std::printf("%-20s %-8s %-12s %s\n", "MAKE", "LANGUAGE", "INSTALLED", "OFFERED");
+        PrintLine(Format("%-20s %-8s %-12s %s", "MAKE", "LANGUAGE", "INSTALLED", "OFFERED"));
         for (const SoftwareRow& row : session_.list.Rows()) {
             if (row.checked) {
-                std::printf("%-20s %-8s %-12s %s\n", row.name.c_str(), row.language.c_str(),
-                            row.installed.empty() ? "-" : row.installed.c_str(),
-                            row.offered.c_str());
+                PrintLine(Format("%-20s %-8s %-12s %s", row.name.c_str(), row.language.c_str(),
+                                 row.installed.empty() ? "-" : row.installed.c_str(),
+                                 row.offered.c_str()));
             }
         }
     }

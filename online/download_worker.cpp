@@ -190,7 +190,9 @@ void UpdateClient::DownloadItem(UpdateItem& item)
             postStatus(ItemStatus::DownloadFailed);
         }
     }
-    std::remove((DownloadFolder() + item.fileName).c_str());
+    if (const auto path = DownloadPath(item)) {
+        std::remove(path->c_str());
+    }
     failedQueue.Push(item);
     postStatus(ItemStatus::DownloadFailed);
 }
@@ -198,13 +200,14 @@ void UpdateClient::DownloadItem(UpdateItem& item)
 UpdateClient::AttemptResult UpdateClient::DownloadAttempt(const UpdateItem& item)
 {
     const std::string requestName = platform::FromUtf8(item.fileName, codePage_);
-    if (requestName.size() > kLongestRequestName) {
+    const auto path = DownloadPath(item);
+    if (requestName.size() > kLongestRequestName || !path) {
         return AttemptResult::GiveUp;
     }
     std::string body(1, kDownloadRequestTag);
     body += requestName;
 
-    PackageAnswer answer(DownloadFolder() + item.fileName, item.row,
+    PackageAnswer answer(*path, item.row,
                          std::bind_front(&UpdateClient::PostFromDownloadWorker, this));
     const HttpResult result = session_.Get(body, answer, downloadWorker_.StopRequest());
     if (result.outcome == HttpOutcome::Stopped || downloadWorker_.StopRequested()) {

@@ -128,12 +128,14 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record, co
         installWorker_.Post(page_, WM_ITEM_STATUS, static_cast<std::int64_t>(status), item.row);
     };
     postStatus(ItemStatus::InstallStarted);
-    const std::string packagePath = DownloadFolder() + item.fileName;
+    const auto packagePath = DownloadPath(item);
     GatedPage page(installWorker_, page_);
-    InstallResult result = InstallResult::Refused(InstallProblem::CardBusy);
-    const PackageInstall install{packagePath, ProductFolder(card.cardRoot), card.serial,
-                                 item.deviceSoftware, verifyInstalls_};
-    if (!cardFree || !InstallPackage(page, install, &result)) {
+    // A name that leads out of the download folder never had a package downloaded under it.
+    InstallResult result = InstallResult::Refused(packagePath ? InstallProblem::CardBusy
+                                                              : InstallProblem::HeaderInvalid);
+    const PackageInstall install{packagePath.value_or(""), ProductFolder(card.cardRoot),
+                                 card.serial, item.deviceSoftware, verifyInstalls_};
+    if (!cardFree || !packagePath || !InstallPackage(page, install, &result)) {
         // The package stays in the download folder; the report says why it was refused.
         installWorker_.Post(page_,
                             {WM_ITEM_STATUS, static_cast<std::int64_t>(ItemStatus::InstallFailed),
@@ -141,7 +143,7 @@ void UpdateClient::InstallItem(const UpdateItem& item, InstallRecord& record, co
         return;
     }
     record.Append(item.fileName);
-    std::remove(packagePath.c_str());
+    std::remove(packagePath->c_str());
     postStatus(ItemStatus::Installed);
 }
 

@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "online/server_keys.h"
 #include "online/software_list.h"
 #include "online/update_client.h"
@@ -189,11 +190,15 @@ int UpdateClient::FetchList()
     }
     pendingQueue.Clear();
     const SoftwareListFilter filter{deviceLanguage_, cardRoot_, codePage_};
-    if (ParseSoftwareList(list.Bytes(), filter, pendingQueue) == SoftwareListResult::HtmlPage) {
+    const SoftwareListReading reading = ParseSoftwareList(list.Bytes(), filter, pendingQueue);
+    if (reading.result == SoftwareListResult::HtmlPage) {
         PostServerStatus(ServerStatus::ListIsWebPage);
         return -1;
     }
-    PostServerStatus(ServerStatus::ListComplete);
+    // The complete list carries what the user is told about the entries it left out.
+    listWorker_.Post(page_,
+                     {WM_SERVER_STATUS, static_cast<std::int64_t>(ServerStatus::ListComplete), 0,
+                      SoftwareListNotice(reading)});
     return 0;
 }
 

@@ -108,16 +108,24 @@ void NetUpdateSession::LoadCard(CGlobalData& data, const std::string& serial)
 
 void NetUpdateSession::SignInStarted(bool started)
 {
+    listNotice.clear();
     ShowText(started ? text::kSigningIn : text::kRequestFailed);
     pageState = started ? PageState::SigningIn : PageState::Idle;
 }
 
 ServerStatusAction NetUpdateSession::OnServerStatus(std::int64_t code, std::int64_t subCode,
-                                                    ItemQueue& pendingQueue)
+                                                    ItemQueue& pendingQueue,
+                                                    std::string_view notice)
 {
     const ServerStatusOutcome outcome =
         ServerStatusOutcomeFor(code, subCode, pendingQueue.IsEmpty() != 0);
     ShowText(outcome.messageId);
+    if (code == static_cast<std::int64_t>(ServerStatus::ListComplete)) {
+        listNotice = notice;
+        if (!listNotice.empty()) {
+            pageMessage += (pageMessage.empty() ? "" : " ") + listNotice;
+        }
+    }
     switch (outcome.action) {
     case ServerStatusAction::Repaint:
         break;

@@ -81,6 +81,8 @@ public:
     int installedCount = 0;
     std::string currentItemText; // name_version_language of the package being installed
     std::string pageMessage;
+    // What the last complete list left out, for the user; empty when it left nothing out.
+    std::string listNotice;
     std::uint32_t downloadTotal = 0;
     std::int64_t downloadStart = 0; // seconds
     std::int64_t copyTotal = 0;
@@ -103,9 +105,10 @@ public:
     // The sign-in worker was started or could not be.
     void SignInStarted(bool started);
     // Shows the status's text, moves to the next state and, for a complete list, merges it
-    // from pendingQueue.
+    // from pendingQueue. `listNotice` is the text a complete list comes with (the entries it
+    // left out); it is added to the page message and kept in listNotice.
     ServerStatusAction OnServerStatus(std::int64_t code, std::int64_t subCode,
-                                      ItemQueue& pendingQueue);
+                                      ItemQueue& pendingQueue, std::string_view listNotice = {});
 
     // Starts the counts of a new run and queues the chosen rows; returns queuedCount.
     int BuildDownloadQueue(ItemQueue& pendingQueue);

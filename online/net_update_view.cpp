@@ -267,8 +267,8 @@ void CNetUpdateView::OnSignIn()
 
 void CNetUpdateView::OnServerStatus(const Message& message)
 {
-    if (session_.OnServerStatus(message.wParam, message.lParam, client_.pendingQueue) ==
-        ServerStatusAction::StopLogin) {
+    if (session_.OnServerStatus(message.wParam, message.lParam, client_.pendingQueue,
+                                message.text) == ServerStatusAction::StopLogin) {
         client_.StopLogin();
     }
     ShowSession();

@@ -1,6 +1,7 @@
 #include "online/software_list.h"
 
 #include "platform/code_page.h"
+#include "platform/fat_names.h"
 
 #include <algorithm>
 #include <array>
@@ -25,9 +26,6 @@ bool IsRegionalBuildLanguage(std::string_view language)
 
 bool IsAccepted(const ListEntry& entry, std::string_view deviceLanguage)
 {
-    if (entry.Make().empty() || entry.Version().empty() || entry.Language().empty()) {
-        return false;
-    }
     if (entry.Make() == "TolvaDisplay" || entry.Make() == "Update Tool" ||
         entry.Make() == "update tool") {
         return false;
@@ -39,46 +37,83 @@ bool IsAccepted(const ListEntry& entry, std::string_view deviceLanguage)
            (!IsRegionalBuildLanguage(entry.Language()) && !IsRegionalBuildLanguage(deviceLanguage));
 }
 
+bool HasEmptyField(const ListEntry& entry)
+{
+    return entry.Make().empty() || entry.Version().empty() || entry.Language().empty();
+}
+
+bool IsSafeName(std::string_view name, std::size_t maxBytes)
+{
+    return name.size() <= maxBytes && !platform::NameComponentFault(name);
+}
+
 bool BeginsWithHtmlTag(std::string_view window)
 {
     return window.size() >= 6 && window.front() == '<' && window[5] == '>' &&
            platform::EqualsIgnoreAsciiCase(window.substr(1, 4), "html");
 }
 
-void PushEntry(const ListEntry& entry, const SoftwareListFilter& filter, ItemQueue& queue)
-{
-    UpdateItem item;
-    item.name = platform::ToUtf8(entry.Make(), filter.codePage);
-    item.version = platform::ToUtf8(entry.Version(), filter.codePage);
-    item.language = platform::ToUtf8(entry.Language(), filter.codePage);
-    FillPackagePaths(item, filter.cardRoot);
-    queue.Push(item);
-}
-
-// Parses one window and returns how many of its bytes were consumed by complete entries (the
-// offset just after its last ';'); 0 when it holds no ';'.
-std::size_t ParseWindow(std::string_view window, const SoftwareListFilter& filter, ItemQueue& queue)
-{
-    ListEntry entry;
-    std::size_t fieldIndex = 0;
-    std::size_t consumed = 0;
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        const char byte = window[i];
-        if (byte == ',') {
-            ++fieldIndex;
-        } else if (byte == ';') {
-            consumed = i + 1;
-            if (IsAccepted(entry, filter.deviceLanguage)) {
-                PushEntry(entry, filter, queue);
-            }
-            entry = ListEntry{};
-            fieldIndex = 0;
-        } else if (fieldIndex < entry.fields.size()) {
-            entry.fields[fieldIndex].push_back(byte);
-        }
+// Reads the entries of a list into a queue, counting what it leaves out.
+class ListReader {
+public:
+    ListReader(const SoftwareListFilter& filter, ItemQueue& queue) : filter_(filter), queue_(queue)
+    {
     }
-    return consumed;
-}
+
+    // Parses one window and returns how many of its bytes were consumed by complete entries
+    // (the offset just after its last ';'); 0 when it holds no ';'.
+    std::size_t ParseWindow(std::string_view window)
+    {
+        ListEntry entry;
+        std::size_t fieldIndex = 0;
+        std::size_t consumed = 0;
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            const char byte = window[i];
+            if (byte == ',') {
+                ++fieldIndex;
+            } else if (byte == ';') {
+                consumed = i + 1;
+                TakeEntry(entry);
+                entry = ListEntry{};
+                fieldIndex = 0;
+            } else if (fieldIndex < entry.fields.size()) {
+                entry.fields[fieldIndex].push_back(byte);
+            }
+        }
+        return consumed;
+    }
+
+    SoftwareListReading& Reading() { return reading_; }
+
+private:
+    void TakeEntry(const ListEntry& entry)
+    {
+        if (HasEmptyField(entry) || !IsAccepted(entry, filter_.deviceLanguage)) {
+            return;
+        }
+        UpdateItem item;
+        item.name = platform::ToUtf8(entry.Make(), filter_.codePage);
+        item.version = platform::ToUtf8(entry.Version(), filter_.codePage);
+        item.language = platform::ToUtf8(entry.Language(), filter_.codePage);
+        if (!IsSafeName(item.name, kMaxMakeBytes) || !IsSafeName(item.version, kMaxVersionBytes) ||
+            !IsSafeName(item.language, kMaxLanguageBytes)) {
+            ++reading_.unsafeEntries;
+            return;
+        }
+        if (kept_ == kMaxListEntries) {
+            ++reading_.entriesOverLimit;
+            return;
+        }
+        FillPackagePaths(item, filter_.cardRoot);
+        queue_.Push(item);
+        ++kept_;
+    }
+
+    const SoftwareListFilter& filter_;
+    ItemQueue& queue_;
+    SoftwareListReading reading_;
+    std::size_t kept_ = 0;
+};
 
 } // namespace
 
@@ -96,22 +131,41 @@ void FillPackagePaths(UpdateItem& item, std::string_view cardRoot)
     item.targetDir = PackageTargetDir(cardRoot, item.name, item.version);
 }
 
-SoftwareListResult ParseSoftwareList(std::string_view list, const SoftwareListFilter& filter,
-                                     ItemQueue& queue)
+std::string SoftwareListNotice(const SoftwareListReading& reading)
 {
+    std::string notice;
+    if (reading.unsafeEntries == 1) {
+        notice = "1 entry of the server's list was ignored.";
+    } else if (reading.unsafeEntries > 1) {
+        notice =
+            std::to_string(reading.unsafeEntries) + " entries of the server's list were ignored.";
+    }
+    if (reading.entriesOverLimit > 0) {
+        notice += notice.empty() ? "" : " ";
+        notice += "The server's list has more than " + std::to_string(kMaxListEntries) +
+                  " entries; only the first " + std::to_string(kMaxListEntries) + " were kept.";
+    }
+    return notice;
+}
+
+SoftwareListReading ParseSoftwareList(std::string_view list, const SoftwareListFilter& filter,
+                                      ItemQueue& queue)
+{
+    ListReader reader(filter, queue);
     std::size_t start = 0;
     while (start < list.size()) {
         const std::string_view window = list.substr(start, kSoftwareListWindow);
         if (BeginsWithHtmlTag(window)) {
-            return SoftwareListResult::HtmlPage;
+            reader.Reading().result = SoftwareListResult::HtmlPage;
+            break;
         }
-        const std::size_t consumed = ParseWindow(window, filter, queue);
+        const std::size_t consumed = reader.ParseWindow(window);
         if (consumed == 0) {
             break;
         }
         start += consumed;
     }
-    return SoftwareListResult::Complete;
+    return reader.Reading();
 }
 
 } // namespace korvex

@@ -5,6 +5,7 @@
 #include "platform/code_page.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace korvex {
 
@@ -81,14 +82,104 @@ void SoftwareListModel::AddUpdateShowRow(std::string_view deviceLanguage,
 
 void SoftwareListModel::MergeServerList(ItemQueue& pendingQueue)
 {
+    std::vector<UpdateItem> offers;
     UpdateItem item;
     while (pendingQueue.Pop(item) != 0) {
-        AddOrMergeRow(item.name, item.language, {}, item.version, {});
+        offers.push_back(std::move(item));
     }
+    MergeOffers(offers);
     for (SoftwareRow& row : rows_) {
         row.greyed = row.offered.empty();
         row.checked = !row.greyed;
     }
+}
+
+// AddOrMergeRow walks the rows from index 1 and stops at the first whose name is greater than
+// the offer's, merging on the way into a row of the same name and language that has an
+// installed version. So an offer's place depends only on each row's walk key, the greatest
+// name up to and including it; the keys never decrease, a new row is inserted behind every row
+// whose key is not greater than its name, and, holding no installed version, it is never merged
+// into. Hence: merge each offer into the first row with an installed version whose name and
+// language match and whose key is its name, and insert the other offers, sorted by name and
+// in list order among equal names, behind the rows of not greater key.
+void SoftwareListModel::MergeOffers(const std::vector<UpdateItem>& offers)
+{
+    const std::vector<std::size_t> keyRows = WalkKeyRows();
+    std::unordered_map<std::string, std::size_t> mergeTargets;
+    const auto targetKey = [](std::string_view name, std::string_view language) {
+        return std::string(name).append(1, '\0').append(language);
+    };
+    for (std::size_t index = 1; index < rows_.size(); ++index) {
+        const SoftwareRow& row = rows_[index];
+        if (!row.installed.empty() && row.name == rows_[keyRows[index]].name) {
+            mergeTargets.try_emplace(targetKey(row.name, row.language), index);
+        }
+    }
+    std::vector<SoftwareRow> added;
+    for (const UpdateItem& offer : offers) {
+        if (offer.name.empty() || offer.language.empty()) {
+            continue;
+        }
+        SoftwareRow fresh{AsciiLower(offer.name), offer.language, {}, offer.version, {}};
+        if (fresh.name == kUpdateShowName) {
+            MergeIntoUpdateShowRow(offer.language, offer.version);
+        } else if (rows_.empty()) {
+            InsertRow(0, std::move(fresh));
+        } else if (const auto target = mergeTargets.find(targetKey(fresh.name, offer.language));
+                   target != mergeTargets.end()) {
+            SoftwareRow& row = rows_[target->second];
+            if (!offer.version.empty() && offer.version > row.installed) {
+                row.offered = offer.version;
+            }
+        } else {
+            added.push_back(std::move(fresh));
+        }
+    }
+    InsertInWalkOrder(std::move(added));
+}
+
+// For each row from index 1 on, the index of the row with the greatest name up to it (the
+// first of equal ones); entry 0 is unused.
+std::vector<std::size_t> SoftwareListModel::WalkKeyRows() const
+{
+    std::vector<std::size_t> keyRows(rows_.size(), 0);
+    for (std::size_t index = 1; index < rows_.size(); ++index) {
+        const std::size_t previous = keyRows[index - 1];
+        keyRows[index] = index > 1 && rows_[previous].name >= rows_[index].name ? previous : index;
+    }
+    return keyRows;
+}
+
+void SoftwareListModel::InsertInWalkOrder(std::vector<SoftwareRow> added)
+{
+    if (added.empty()) {
+        return;
+    }
+    std::stable_sort(added.begin(), added.end(),
+                     [](const SoftwareRow& a, const SoftwareRow& b) { return a.name < b.name; });
+    // How many rows stay in front of each added row; found before any row is moved.
+    const std::vector<std::size_t> keyRows = WalkKeyRows();
+    std::vector<std::size_t> rowsBefore(added.size());
+    std::size_t index = 1;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        while (index < rows_.size() && !(added[i].name < rows_[keyRows[index]].name)) {
+            ++index;
+        }
+        rowsBefore[i] = index;
+    }
+    std::vector<SoftwareRow> merged;
+    merged.reserve(rows_.size() + added.size());
+    index = 0;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        for (; index < rowsBefore[i]; ++index) {
+            merged.push_back(std::move(rows_[index]));
+        }
+        merged.push_back(std::move(added[i]));
+    }
+    for (; index < rows_.size(); ++index) {
+        merged.push_back(std::move(rows_[index]));
+    }
+    rows_ = std::move(merged);
 }
 
 int SoftwareListModel::BuildDownloadQueue(ItemQueue& pendingQueue) const

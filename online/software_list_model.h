@@ -9,6 +9,7 @@
 namespace korvex {
 
 class ItemQueue;
+struct UpdateItem;
 
 // One row of the online update page's software list.
 struct SoftwareRow {
@@ -47,7 +48,9 @@ public:
     void AddUpdateShowRow(std::string_view deviceLanguage, std::string_view deviceSoftwareVersion);
 
     // Merges every item of the server's list (emptying the queue) as offered versions, then
-    // checks every row with a newer version and greys and unchecks the others.
+    // checks every row with a newer version and greys and unchecks the others. The rows come
+    // out as AddOrMergeRow would leave them item by item, in time that grows with the size
+    // of the list and the rows, not with their product.
     void MergeServerList(ItemQueue& pendingQueue);
 
     // Empties pendingQueue and queues every checked row that has a newer version and was not
@@ -73,6 +76,9 @@ private:
     int InsertRow(std::size_t index, SoftwareRow row);
     int MergeIntoUpdateShowRow(std::string_view language, std::string_view offered);
     int FindRow(std::string_view name, std::string_view language, std::string_view offered) const;
+    void MergeOffers(const std::vector<UpdateItem>& offers);
+    std::vector<std::size_t> WalkKeyRows() const;
+    void InsertInWalkOrder(std::vector<SoftwareRow> added);
 
     std::vector<SoftwareRow> rows_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "online/server_keys.h"
+#include "platform/file_system.h"
 #include "platform/system_language.h"
 
 namespace korvex {
@@ -111,6 +112,11 @@ void UpdateClient::PostServerStatus(ServerStatus status, std::int64_t subCode)
 std::string UpdateClient::DownloadFolder() const
 {
     return dataDir_ + "DownLoad/";
+}
+
+std::optional<std::string> UpdateClient::DownloadPath(const UpdateItem& item) const
+{
+    return platform::PathBelow(DownloadFolder(), item.fileName);
 }
 
 } // namespace korvex

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace korvex {
@@ -123,6 +124,9 @@ private:
     void PostServerStatus(ServerStatus status, std::int64_t subCode = 0);
     void PostFromDownloadWorker(std::uint32_t id, std::int64_t wParam, std::int64_t lParam);
     std::string DownloadFolder() const;
+    // The item's package file in the download folder; nothing when its name would lead out of
+    // the folder.
+    std::optional<std::string> DownloadPath(const UpdateItem& item) const;
 
     const std::string dataDir_;
     const unsigned codePage_;

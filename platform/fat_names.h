@@ -16,6 +16,12 @@ namespace korvex::platform {
 // name can be stored.
 std::optional<std::string> FatNameFault(std::string_view name);
 
+// Why `name` (UTF-8) cannot be used as one component of a path below a folder: it is empty,
+// "." or "..", holds '/' or a backslash, holds a control character (C0, DEL or C1), or FatNameFault
+// refuses it. Nothing when the name stays one component wherever it is put. Names that come
+// from outside (a server's list) go through this before any path is made of them.
+std::optional<std::string> NameComponentFault(std::string_view name);
+
 // The allocation unit (cluster) of the volume holding `path`, from statvfs; 4096 when the
 // volume cannot be asked.
 std::uint64_t AllocationUnit(const std::string& path);

@@ -364,6 +364,22 @@ bool SyncFile(const std::string& path)
     return file.IsOpen() && fsync(file.Get()) == 0 && file.Close();
 }
 
+std::optional<std::string> PathBelow(const std::string& folder, std::string_view relative)
+{
+    if (relative.empty() || relative.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::filesystem::path normal = std::filesystem::path(relative).lexically_normal();
+    if (normal.is_absolute() || normal.empty() || normal == "." || *normal.begin() == "..") {
+        return std::nullopt;
+    }
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path.append(relative);
+}
+
 bool DeleteTree(const std::string& path)
 {
     // Without its trailing '/' a link to a folder is seen as the link, not followed.

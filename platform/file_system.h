@@ -49,6 +49,13 @@ bool SetFileAttributes(const std::string& path, std::uint32_t attributes);
 // Free bytes for the user on the volume holding the path.
 std::optional<std::uint64_t> FreeSpace(const std::string& path);
 
+// `folder` followed by `relative` when that path lies below the folder, judged on the names
+// alone: `relative` is not empty, not absolute, holds no zero byte, and no ".." component
+// leads out of the folder, nor does it name the folder itself. Nothing otherwise. Paths made
+// of names from outside (a server's list) go through this before anything is opened, in
+// addition to the checks of the names themselves.
+std::optional<std::string> PathBelow(const std::string& folder, std::string_view relative);
+
 // Creates the folder and its parents; an existing folder is no error.
 bool CreateFolders(const std::string& path);
 

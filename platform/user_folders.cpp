@@ -51,19 +51,6 @@ bool IsPrivateFolder(const struct stat& info)
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
-// Creates the folder and its missing parents, each with mode 0700.
-bool CreateOwnerOnlyFolders(const std::string& folder)
-{
-    std::string partial;
-    for (const auto& part : std::filesystem::path(folder)) {
-        partial = (std::filesystem::path(partial) / part).string();
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The program's folder below one of the user's base folders: $<variable>/korvex-updater/, else
 // $HOME/<fallback>/korvex-updater/. Missing folders are made with mode 0700. The user's own
 // folder may be reached through a link; access for others is taken away, since the folders
@@ -80,7 +67,7 @@ std::string OwnPrivateFolder(const char* variable, std::string_view fallback)
         base = home + "/" + std::string(fallback);
     }
     const std::string folder = base + "/" + std::string(kFolderName);
-    if (!CreateOwnerOnlyFolders(folder)) {
+    if (!CreatePrivateFolders(folder)) {
         return {};
     }
     struct stat info {};
@@ -94,6 +81,18 @@ std::string OwnPrivateFolder(const char* variable, std::string_view fallback)
 }
 
 } // namespace
+
+bool CreatePrivateFolders(const std::string& folder)
+{
+    std::string partial;
+    for (const auto& part : std::filesystem::path(folder)) {
+        partial = (std::filesystem::path(partial) / part).string();
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string ExecutableFolder()
 {

@@ -18,6 +18,11 @@ std::string ExecutableFolder();
 // remembered password. It may be reached through a symbolic link.
 std::string UserDataFolder();
 
+// Creates the folder and its missing parents, each with mode 0700, as a data folder the user
+// named must be made: it holds the remembered password. An existing folder is left as it is.
+// False when a part cannot be made.
+bool CreatePrivateFolders(const std::string& folder);
+
 // A private per-user temporary folder (mode 0700, owned by the user) for what the package scan
 // extracts:
 // the user's cache folder $XDG_CACHE_HOME/korvex-updater/, else $HOME/.cache/korvex-updater/,

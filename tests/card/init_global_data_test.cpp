@@ -42,6 +42,21 @@ TEST(InitGlobalDataTest, LoadsLanguageCardsAndRememberedSignIn)
     EXPECT_EQ(data.rememberedPassword, "secret1");
 }
 
+TEST(InitGlobalDataTest, ADataFolderGivenByTheUserIsMadeForItsOwnerOnly)
+{
+    test::TempDir dir;
+    CGlobalData data;
+    StartupOptions options;
+    options.programDir = dir / "program";
+    options.dataDir = dir / "made/data";
+    InitGlobalData(data, options, kGermanEverywhere);
+    for (const char* folder : {"made", "made/data"}) {
+        EXPECT_EQ(std::filesystem::status(dir / folder).permissions(),
+                  std::filesystem::perms::owner_all)
+            << folder;
+    }
+}
+
 // An installed program lies in <prefix>/bin/ and its libraries in <prefix>/share/korvex-updater/;
 // a library beside the program replaces the installed one of the same language.
 TEST(InitGlobalDataTest, FindsInstalledLibrariesAndPrefersThoseBesideTheProgram)

@@ -60,6 +60,21 @@ TEST(NetUpdateSessionTest, ServerStatusChoosesTextAndNextStep)
     }
 }
 
+TEST(NetUpdateSessionTest, ACompleteListShowsWhatItLeftOutOnceAndANewSignInForgetsIt)
+{
+    NetUpdateSession session(IdText);
+    ItemQueue pending;
+    pending.Push(Item("alpha", "V2"));
+    const std::string notice = "2 entries of the server's list were ignored.";
+    session.OnServerStatus(0, 0, pending, notice);
+    EXPECT_EQ(session.pageMessage, "#194 " + notice);
+    EXPECT_EQ(session.listNotice, notice);
+    session.SignInStarted(true);
+    EXPECT_EQ(session.listNotice, "");
+    session.OnServerStatus(3, 0, pending, "not a list's notice");
+    EXPECT_EQ(session.pageMessage, "#192");
+}
+
 TEST(NetUpdateSessionTest, ControlsFollowTheState)
 {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <tuple>
 
 namespace korvex {
@@ -180,6 +181,47 @@ TEST(SoftwareListModelTest, MergingTheServerListChecksNewerRowsAndGreysTheRest)
     EXPECT_FALSE(model.SetChecked(3, false));
     EXPECT_TRUE(model.SetChecked(3, true));
     EXPECT_FALSE(model.SetChecked(9, true));
+}
+
+// Random cards and lists from small alphabets, so that names, languages and versions meet:
+// rows in name order behind the update-show row, rows behind a first make that the update-show
+// row pushed out of order, an empty list; offers with duplicates, other letter cases, versions
+// older and newer, and the device software.
+TEST(SoftwareListModelTest, MergingAListGivesTheRowsThatMergingItsItemsOneByOneGives)
+{
+    std::mt19937 random(15);
+    const auto pick = [&random](std::initializer_list<const char*> choices) {
+        std::uniform_int_distribution<std::size_t> index(0, choices.size() - 1);
+        return std::string(choices.begin()[index(random)]);
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        SoftwareListModel model;
+        const int installed = static_cast<int>(random() % 6);
+        for (int i = 0; i < installed; ++i) {
+            model.AddOrMergeRow(pick({"alpha", "Beta", "gamma", "zeta", "", "ViriruRira"}),
+                                pick({"EN", "CN", "en"}), pick({"V1", "V2", "V10", ""}), "", "");
+        }
+        if (random() % 2 == 0) {
+            model.AddUpdateShowRow(pick({"EN", "CN"}), pick({"V01", "V02"}));
+        }
+        std::vector<UpdateItem> offers;
+        const int offered = static_cast<int>(random() % 12);
+        for (int i = 0; i < offered; ++i) {
+            offers.push_back(
+                Item(pick({"alpha", "ALPHA", "beta", "delta", "zeta", "omega", "virirurira", ""}),
+                     pick({"V0", "V1", "V2", "V3", "V10"}), pick({"EN", "CN", ""})));
+        }
+        SoftwareListModel oneByOne = model;
+        for (const UpdateItem& offer : offers) {
+            oneByOne.AddOrMergeRow(offer.name, offer.language, {}, offer.version, {});
+        }
+        ItemQueue pending;
+        for (const UpdateItem& offer : offers) {
+            pending.Push(offer);
+        }
+        model.MergeServerList(pending);
+        ASSERT_EQ(Texts(model), Texts(oneByOne)) << "trial " << trial;
+    }
 }
 
 TEST(SoftwareListModelTest, QueuesCheckedNewerRowsWithTheirRows)

@@ -24,17 +24,27 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry)
 
 using test::Drain;
 
-std::vector<Entry> Parse(const std::string& list, const std::string& deviceLanguage)
+struct Parsed {
+    std::vector<Entry> entries;
+    SoftwareListReading reading;
+};
+
+Parsed ParseWithReading(const std::string& list, const std::string& deviceLanguage,
+                        unsigned codePage = platform::kCodePageWestern)
 {
     ItemQueue queue;
-    EXPECT_EQ(
-        ParseSoftwareList(list, {deviceLanguage, "/card/", platform::kCodePageWestern}, queue),
-        SoftwareListResult::Complete);
-    std::vector<Entry> entries;
+    Parsed parsed;
+    parsed.reading = ParseSoftwareList(list, {deviceLanguage, "/card/", codePage}, queue);
+    EXPECT_EQ(parsed.reading.result, SoftwareListResult::Complete);
     for (const auto& item : Drain(queue)) {
-        entries.push_back({item.name, item.version, item.language});
+        parsed.entries.push_back({item.name, item.version, item.language});
     }
-    return entries;
+    return parsed;
+}
+
+std::vector<Entry> Parse(const std::string& list, const std::string& deviceLanguage)
+{
+    return ParseWithReading(list, deviceLanguage).entries;
 }
 
 struct FilterCase {
@@ -62,16 +72,82 @@ TEST(SoftwareListTest, AcceptsTheEntriesTheDeviceCanUse)
          {}},
         {"empty fields", "A,,EN;A,1;,1,EN;", "EN", {}},
         {"a fourth field is ignored", "A,1,EN,extra;", "EN", {{"A", "1", "EN"}}},
-        {"no trimming: a line break belongs to the next make",
+        {"no trimming: a line break belongs to the next make, which no card can hold",
          "A,1,EN;\r\nB,2,EN;",
          "EN",
-         {{"A", "1", "EN"}, {"\r\nB", "2", "EN"}}},
+         {{"A", "1", "EN"}}},
         {"an unfinished entry at the end is dropped", "A,1,EN;B,2,E", "EN", {{"A", "1", "EN"}}},
         {"empty answer", "", "EN", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Parse(c.list, c.deviceLanguage), c.accepted) << c.what;
     }
+}
+
+TEST(SoftwareListTest, EntriesWhoseFieldsAreNoSafeNamesAreLeftOutAndCounted)
+{
+    struct Case {
+        const char* what;
+        std::string entry;
+        unsigned codePage = platform::kCodePageWestern;
+    };
+    const std::string longest(kMaxMakeBytes, 'm');
+    const Case cases[] = {
+        {"traversal in the make", "../../../../tmp/x/evil,V1,EN;"},
+        {"traversal in the version", "A,../../../x,EN;"},
+        {"traversal in the language", "A,V1,../../x;"},
+        {"parent folder", "..,V1,EN;"},
+        {"the folder itself", "A,.,EN;"},
+        {"absolute make", "/etc/cron.d,V1,EN;"},
+        {"backslash", "A,V1\\..\\x,EN;"},
+        {"escape sequence", "\x1b[2J\x1b[41mFAKE,V1,EN;"},
+        {"zero byte", std::string("A\0B,V1,EN;", 10)},
+        {"tab", "A\tB,V1,EN;"},
+        {"DEL", "A\x7f,V1,EN;"},
+        {"C1 control",
+         "A\xC2\x9B"
+         "2J,V1,EN;",
+         platform::kCodePageUtf8},
+        {"colon", "A:B,V1,EN;"},
+        {"asterisk", "A,V*,EN;"},
+        {"question mark", "A,V1,E?;"},
+        {"quote", "A\"B,V1,EN;"},
+        {"angle brackets", "<A>,V1,EN;"},
+        {"bar", "A|B,V1,EN;"},
+        {"trailing dot", "A.,V1,EN;"},
+        {"trailing space", "A,V1 ,EN;"},
+        {"make over 64 bytes", longest + "m,V1,EN;"},
+        {"version over 16 bytes", "A," + std::string(kMaxVersionBytes + 1, '1') + ",EN;"},
+        {"language over 16 bytes", "A,V1," + std::string(kMaxLanguageBytes + 1, 'E') + ";"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = ParseWithReading("Good,V1,EN;" + c.entry, "EN", c.codePage);
+        EXPECT_EQ(parsed.entries, (std::vector<Entry>{{"Good", "V1", "EN"}})) << c.what;
+        EXPECT_EQ(parsed.reading.unsafeEntries, 1u) << c.what;
+    }
+    const std::string longestFields = longest + "," + std::string(kMaxVersionBytes, '1') + "," +
+                                      std::string(kMaxLanguageBytes, 'E') + ";";
+    EXPECT_EQ(Parse(longestFields, "EN").size(), 1u) << "fields of the longest length are taken";
+}
+
+TEST(SoftwareListTest, KeepsAtMostTheBoundOfEntriesAndSaysWhatItLeftOut)
+{
+    std::string list;
+    for (std::size_t i = 0; i < kMaxListEntries + 2; ++i) {
+        list += "M" + std::to_string(i) + ",V1,EN;";
+    }
+    list += "../x,V1,EN;";
+    ItemQueue queue;
+    const SoftwareListReading reading = ParseSoftwareList(list, {"EN", "/c/", 1252}, queue);
+    EXPECT_EQ(Drain(queue).size(), kMaxListEntries);
+    EXPECT_EQ(reading.unsafeEntries, 1u);
+    EXPECT_EQ(reading.entriesOverLimit, 2u);
+    EXPECT_EQ(SoftwareListNotice(reading),
+              "1 entry of the server's list was ignored. The server's list has more than 100000 "
+              "entries; only the first 100000 were kept.");
+    EXPECT_EQ(SoftwareListNotice({SoftwareListResult::Complete, 3, 0}),
+              "3 entries of the server's list were ignored.");
+    EXPECT_EQ(SoftwareListNotice({}), "");
 }
 
 TEST(SoftwareListTest, AcceptedEntriesCarryTheirFileNameTargetFolderAndNoRow)
@@ -126,12 +202,13 @@ TEST(SoftwareListTest, WebPageAnswerIsRecognisedAndQueuesNothing)
 {
     for (const std::string page : {"<HTML><body>A,1,EN;</body></HTML>", "<html>x;", "<HtMl>"}) {
         ItemQueue queue;
-        EXPECT_EQ(ParseSoftwareList(page, {"EN", "/c/", 1252}, queue), SoftwareListResult::HtmlPage)
+        EXPECT_EQ(ParseSoftwareList(page, {"EN", "/c/", 1252}, queue).result,
+                  SoftwareListResult::HtmlPage)
             << page;
         EXPECT_TRUE(queue.IsEmpty());
     }
     ItemQueue queue;
-    EXPECT_EQ(ParseSoftwareList("<htm>,1,EN;", {"EN", "/c/", 1252}, queue),
+    EXPECT_EQ(ParseSoftwareList("<htm>,1,EN;", {"EN", "/c/", 1252}, queue).result,
               SoftwareListResult::Complete);
 }
 

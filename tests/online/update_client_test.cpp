@@ -482,6 +482,23 @@ TEST_F(UpdateClientTest, TolvaDisplayIsDroppedWithoutAWord)
     EXPECT_TRUE(DownloadFolderFiles() == std::vector<std::string>{"SoftInfo.txt"});
 }
 
+TEST_F(UpdateClientTest, AnItemWhoseFileNameLeadsOutOfTheDownloadFolderFailsUntried)
+{
+    // The list never queues such a name; a queue filled another way still writes nothing.
+    const std::string escaped = temp_ / "escaped";
+    fs::create_directories(escaped);
+    AddPackage("x_1_EN.Zip", "QZ");
+    StartServer();
+    UpdateClient client(Settings());
+    SignIn(client);
+    page_.Take();
+    Download(client, {Item("../../escaped/x", "1", "EN")});
+    EXPECT_EQ(ItemStatuses(0), (std::vector<std::int64_t>{1, 5})) << "no request was made";
+    EXPECT_TRUE(fs::is_empty(escaped));
+    EXPECT_FALSE(client.failedQueue.IsEmpty());
+    EXPECT_TRUE(DownloadFolderFiles() == std::vector<std::string>{"SoftInfo.txt"});
+}
+
 TEST_F(UpdateClientTest, MisbehavingDownloadsFailWithinTheirTimeoutAndNeverReachTheCard)
 {
     struct FaultCase {

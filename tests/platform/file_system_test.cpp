@@ -169,6 +169,32 @@ TEST_F(FileSystemTest, ReportsFreeSpace)
     EXPECT_EQ(FreeSpace(dir_ / "missing/folder"), std::nullopt);
 }
 
+TEST(PathBelowTest, JoinsOnlyNamesThatStayBelowTheFolder)
+{
+    struct Case {
+        std::string relative;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"A_V1_EN.Zip", "/data/DownLoad/A_V1_EN.Zip"},
+        {"Vehicles/A/V1", "/data/DownLoad/Vehicles/A/V1"},
+        {"a/../b", "/data/DownLoad/a/../b"},
+        {"..", std::nullopt},
+        {"../x.Zip", std::nullopt},
+        {"a/../../x.Zip", std::nullopt},
+        {"../../../../tmp/x/evil_V1_EN.Zip", std::nullopt},
+        {"/tmp/x.Zip", std::nullopt},
+        {".", std::nullopt},
+        {"a/..", std::nullopt},
+        {"", std::nullopt},
+        {std::string("a\0/../../x", 10), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathBelow("/data/DownLoad/", c.relative), c.path) << c.relative;
+    }
+    EXPECT_EQ(PathBelow("/data/DownLoad", "x"), "/data/DownLoad/x");
+}
+
 TEST_F(FileSystemTest, CreatesFolderChains)
 {
     EXPECT_TRUE(CreateFolders(dir_ / "Brindlemar/Vehicles/X/"));

@@ -1,0 +1,100 @@
+// Times reading a server's software list and merging it into the rows of a card, for a list of
+// 10,000 and one of 100,000 entries, and prints the median with the fastest and slowest run of
+// each and how the time grows: about 10 times for ten times the entries when the handling is
+// linear, about 100 times when it is quadratic.
+
+#include "core/item_queue.h"
+#include "online/software_list.h"
+#include "online/software_list_model.h"
+#include "platform/code_page.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace korvex;
+
+// Makes installed on the card; the list offers a newer version of each and new makes besides.
+constexpr int kInstalledMakes = 300;
+constexpr int kRuns = 15;
+
+std::string MakeName(int index)
+{
+    return "Make" + std::to_string(100000 + index);
+}
+
+// A list of `entries` entries in a shuffled-looking order: every seventh one a newer version of
+// an installed make, the others makes the card does not have, in two languages.
+std::string BuildList(int entries)
+{
+    std::string list;
+    for (int i = 0; i < entries; ++i) {
+        const int make = (i * 7919) % entries;
+        const bool installed = i % 7 == 0;
+        list += MakeName(installed ? make % kInstalledMakes : kInstalledMakes + make) + ",V2." +
+                std::to_string(i % 90 + 10) + "," + (i % 2 == 0 ? "EN" : "DE") + ";";
+    }
+    return list;
+}
+
+SoftwareListModel CardRows()
+{
+    SoftwareListModel model;
+    model.AddUpdateShowRow("EN", "V01.00");
+    for (int i = 0; i < kInstalledMakes; ++i) {
+        model.AddOrMergeRow(MakeName(i), "EN", "V1.00", {}, {});
+    }
+    return model;
+}
+
+// Seconds to parse the list and merge it into a fresh copy of the card's rows.
+double TimeOnce(const std::string& list, const SoftwareListModel& card, std::size_t& rows)
+{
+    SoftwareListModel model = card;
+    ItemQueue queue;
+    const auto start = std::chrono::steady_clock::now();
+    ParseSoftwareList(list, {"EN", "/card/", platform::kCodePageWestern}, queue);
+    model.MergeServerList(queue);
+    const auto end = std::chrono::steady_clock::now();
+    rows = model.Rows().size();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+struct Timing {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Timing Measure(int entries, const SoftwareListModel& card)
+{
+    const std::string list = BuildList(entries);
+    std::vector<double> times;
+    std::size_t rows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        times.push_back(TimeOnce(list, card, rows));
+    }
+    std::sort(times.begin(), times.end());
+    const Timing timing{times[times.size() / 2], times.front(), times.back()};
+    std::printf(
+        "%7d entries (%zu KB, %zu rows): median %.1f ms (min %.1f, max %.1f) over %d runs\n",
+        entries, list.size() / 1024, rows, timing.median * 1e3, timing.min * 1e3, timing.max * 1e3,
+        kRuns);
+    return timing;
+}
+
+} // namespace
+
+int main()
+{
+    const SoftwareListModel card = CardRows();
+    const Timing small = Measure(10000, card);
+    const Timing large = Measure(100000, card);
+    std::printf("growth for 10x the entries: %.1fx (median), %.1fx .. %.1fx (min, max)\n",
+                large.median / small.median, large.min / small.min, large.max / small.max);
+    return 0;
+}
