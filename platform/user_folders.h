@@ -28,4 +28,10 @@ std::string UserDataFolder();
 // link, is no folder, is not the user's or that others may access is refused, never repaired.
 std::string PrivateTempFolder();
 
+// The user's folder for what belongs to the running session, whatever data folder a start
+// uses (the one-instance lock and its socket): $XDG_RUNTIME_DIR/korvex-updater/ when that
+// folder is the user's and private, else $TMPDIR (or /tmp)/korvex-updater-<uid>/ checked as
+// for the temporary folder. Empty when neither can be used.
+std::string UserRuntimeFolder();
+
 } // namespace korvex::platform
