@@ -269,8 +269,7 @@ void CCarFileDelView::OnDraw(QPainter& painter)
 {
     painter.setFont(font16A);
     painter.setPen(Qt::black);
-    painter.drawText(TextRect(60, 180, 220, 196), Qt::AlignLeft | Qt::AlignTop,
-                     ResourceString(kSelectorLabelId));
+    DrawLine(painter, TextRect(60, 180, 220, 196), Qt::AlignLeft, ResourceString(kSelectorLabelId));
     if (!pageMessage.isEmpty()) {
         painter.setFont(font16B);
         painter.setPen(Qt::white);

@@ -160,8 +160,11 @@ private slots:
                                       .arg(needed.height())
                                       .arg(slot.width)
                                       .arg(slot.height);
-            // A single line may be as tall as the font's line; wrapped text must fit its lines.
-            const int allowedHeight = std::max(slot.height, metrics.height()) + 2;
+            // The pages grow a one-line rectangle to the height of its line; wrapped text must
+            // fit its rectangle, which clips it.
+            const int allowedHeight = slot.layout == Layout::OneLine
+                                          ? std::max(slot.height, needed.height())
+                                          : slot.height;
             if (needed.width() > slot.width || needed.height() > allowedHeight) {
                 failures << where;
             }

@@ -123,7 +123,6 @@ private slots:
             {"browseButton", QRect(644, 72, 80, 24)},
             {"folderBox", QRect(334, 72, 290, 24)},
             {"deviceSelector", QRect(334, 128, 185, 20)},
-            {"selectAllBox", QRect(640, 173, 13, 13)},
             {"packageList", QRect(336, 192, 388, 220)},
             {"installButton", QRect(130, 432, 130, 40)},
             {"progressBar", QRect(100, 480, 580, 20)},
@@ -131,6 +130,8 @@ private slots:
         for (const auto& [name, rect] : places) {
             QCOMPARE(Control<QWidget>(page, name)->geometry(), rect);
         }
+        QCOMPARE(Control<QCheckBox>(page, "selectAllBox")->pos(), QPoint(640, 173));
+        QVERIFY(test::ShowsWholeIndicator(Control<QCheckBox>(page, "selectAllBox")));
         QVERIFY(!Control<QLineEdit>(page, "folderBox")->isEnabled());
         QCOMPARE(Control<CButtonST>(page, "browseButton")->text(), ResourceString(140));
         QCOMPARE(InstallButton()->text(), ResourceString(130));
