@@ -28,6 +28,8 @@ using deletion_text::kConfirmId;
 using deletion_text::kFailedId;
 using deletion_text::kFinishedId;
 constexpr std::uint32_t kStartedId = 211;
+// The delete button was pressed with no row checked.
+constexpr std::uint32_t kNothingCheckedId = 1184;
 using deletion_text::kRowDoneSuffixId;
 
 // The list's columns: header text and width. Column 0 holds only the check box.
@@ -138,7 +140,11 @@ void CCarFileDelView::OnDelete()
         return;
     }
     const std::string listedSerial = loadedSerial_;
-    if (QueueCheckedRows(CheckedRows(), run_.Queue()) == 0 || !ConfirmDeletion()) {
+    if (QueueCheckedRows(CheckedRows(), run_.Queue()) == 0) {
+        ShowError(kNothingCheckedId);
+        return;
+    }
+    if (!ConfirmDeletion()) {
         return;
     }
     if (loadedSerial_ != listedSerial) {

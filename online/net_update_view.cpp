@@ -122,6 +122,11 @@ void CNetUpdateView::CreateControls()
 
     rememberCheck_ = CreateCheckBox(QStringLiteral("rememberCheck"), QPoint(687, 150));
 
+    // Enter in either field signs in, as the sign-in button would.
+    for (QLineEdit* edit : {userEdit_, passwordEdit_}) {
+        connect(edit, &QLineEdit::returnPressed, this, &CNetUpdateView::SignInFromKeyboard);
+    }
+
     deviceSelector_ = CreateCardSelector(QRect(550, 210, 150, 20));
     connect(deviceSelector_, &QComboBox::activated, this, &CNetUpdateView::OnDeviceSelected);
 
@@ -262,6 +267,13 @@ void CNetUpdateView::OnSignIn()
         data.cardList.DriveForSerial(data.selectedSerial), data.deviceLanguage, &Target());
     session_.SignInStarted(started);
     ShowSession();
+}
+
+void CNetUpdateView::SignInFromKeyboard()
+{
+    if (signInButton_->isVisible() && signInButton_->isEnabled()) {
+        OnSignIn();
+    }
 }
 
 void CNetUpdateView::OnServerStatus(const Message& message)
@@ -446,13 +458,10 @@ void CNetUpdateView::FinishRun()
     if (!session_.RunActive()) {
         return;
     }
-    session_.FinishRun();
+    session_.FinishRun(GlobalData(), activeSerial_);
     client_.failedQueue.Clear();
-    GlobalData().selectedSerial = activeSerial_;
-    LoadActiveCard();
     ShowSession();
-    // Packages that could not be installed are named with the reason, as the rows that said so
-    // have just been rebuilt from the card.
+    // Packages that are not installed are named with the reason.
     const auto& failures = session_.installFailures;
     QMessageBox box(failures.empty() ? QMessageBox::NoIcon : QMessageBox::Warning, QString(),
                     RunEndText(text::kFinalMessage, failures), QMessageBox::Ok, this);

@@ -80,6 +80,8 @@ const Slot kSlots[] = {
     {200, 220, 52, 14, Layout::Wrapped},
     {218, 220, 52, 14, Layout::Wrapped},
     {1140, 220, 52, 14, Layout::Wrapped},
+    {1182, 220, 52, 14, Layout::Wrapped},
+    {1183, 220, 52, 14, Layout::Wrapped},
     // local update page
     {133, 160, 16, 14, Layout::OneLine},
     {134, 140, 16, 14, Layout::OneLine},
@@ -185,7 +187,7 @@ private slots:
         const QFontMetrics metrics(font);
         const QString item = "landrover_V12.34_EN";
         const QStringList messages = {
-            QString("%1 %2 %3! %4:%5 KB")
+            QString("%1 %2 %3! %4:%5 KB/s")
                 .arg(Text(*file, 213), item, Text(*file, 214), Text(*file, 216), "1234.56"),
             QString("%1 %2 %3!%4:%5/%6 B")
                 .arg(Text(*file, 213), item, Text(*file, 214), Text(*file, 215), "12345678",

@@ -317,6 +317,26 @@ private slots:
         QCOMPARE(page_->Session().pageState, PageState::Idle);
     }
 
+    // Enter in the password field signs in; an update with nothing checked says so.
+    void EnterSignsInAndAnUpdateOfNothingSaysSo()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        Child<QLineEdit>("userEdit")->setText("tester");
+        Child<QLineEdit>("passwordEdit")->setText("secret99");
+        QTest::keyClick(Child<QLineEdit>("passwordEdit"), Qt::Key_Return);
+        QCOMPARE(page_->Session().pageState, PageState::SigningIn);
+        QTRY_COMPARE_WITH_TIMEOUT(page_->Session().pageState, PageState::ListShown, kRunTimeoutMs);
+
+        for (int row : {1, 3}) { // alpha and gamma, the checked ones
+            const QRect rect = List()->visualItemRect(List()->topLevelItem(row));
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QCOMPARE(page_->Session().pageState, PageState::ListShown);
+        QCOMPARE(page_->pageMessage, ResourceString(1183));
+    }
+
     void WrongPasswordIsRefusedAndTheSignInOfferedAgain()
     {
         PrepareCardAndCatalog();
@@ -381,11 +401,20 @@ private slots:
         test::MessageBoxAnswerer answerer(QMessageBox::No);
         QTest::mouseClick(UpdateButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 2, kRunTimeoutMs);
-        QCOMPARE(answerer.LastText(), ResourceString(157));
+        // No to the retry: the final box names the package that is missing, and why.
+        QCOMPARE(answerer.LastText(), ResourceString(157) + "\n\n" + ResourceString(1132).arg(1) +
+                                          "\ngamma_V1.00_EN: " + ResourceString(1180));
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Warning);
         QCOMPARE(page_->lastStatus["gamma"], ResourceString(212));
         QCOMPARE(page_->lastStatus["alpha"], ResourceString(205));
         QCOMPARE(page_->Session().installedCount, 1);
         QCOMPARE(page_->pageMessage, ResourceString(218));
+        // The list is rebuilt from the card, and the missing package keeps its row and status.
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V2.00", "", false},
+                                     {"beta", "V2.00", "", false},
+                                     {"gamma", "", "V1.00", false}}));
+        QCOMPARE(List()->topLevelItem(3)->text(5), ResourceString(212));
     }
 
     void PackageThatCannotBeInstalledIsNamedInTheFinalMessage()
