@@ -81,7 +81,8 @@ CLocalUpdateView::CLocalUpdateView(CMainFrame* frame)
     CreateControls();
     FillDeviceSelector();
     GlobalData().selectedSerial = session_.SelectedSerial();
-    ShowState();
+    // The card's free space shows from the start, before any folder is chosen.
+    UpdateSizeDisplay();
 }
 
 CLocalUpdateView::~CLocalUpdateView() = default;
@@ -300,7 +301,8 @@ void CLocalUpdateView::OnMessage(const Message& message)
 void CLocalUpdateView::OnInstallDone(std::int64_t processed)
 {
     const LocalRunEnd end = session_.OnInstallDone(processed, installer_.Finish());
-    ShowState();
+    // The run has used space on the card.
+    UpdateSizeDisplay();
     if (end.showMessage) {
         ShowFinalMessage(end);
     }
