@@ -1,5 +1,7 @@
 #include "app/page_text.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -16,10 +18,25 @@ QRect TextRect(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
+QRect LineRect(const QPainter& painter, const QRect& rect, const QString& text)
+{
+    const QRect needed = painter.fontMetrics().boundingRect(QRect(0, 0, rect.width(), 1000),
+                                                            Qt::TextSingleLine, text);
+    QRect line = rect;
+    line.setHeight(std::max(rect.height(), needed.height()));
+    return line;
+}
+
+void DrawLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text)
+{
+    painter.drawText(LineRect(painter, rect, text), alignment | Qt::AlignTop | Qt::TextSingleLine,
+                     text);
+}
+
 void DrawCentredLine(QPainter& painter, const QRect& rect, const QString& text)
 {
     const QString line = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
-    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+    DrawLine(painter, rect, Qt::AlignHCenter, line);
 }
 
 QString RunEndText(std::uint32_t finishedId, const std::vector<InstallFailure>& failures)

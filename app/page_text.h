@@ -16,6 +16,15 @@ namespace korvex {
 // bottom edges lie just outside it.
 QRect TextRect(int left, int top, int right, int bottom);
 
+// The rectangle of one line of the text from the top of `rect`, made as tall as the line needs
+// in the painter's font: the pages' text rectangles are as tall as the font's size, and a line
+// drawn in them would lose its descenders.
+QRect LineRect(const QPainter& painter, const QRect& rect, const QString& text);
+
+// Draws the text on one line at the top of the rectangle, aligned as asked, in the painter's
+// font and pen; the line is never cut off at the bottom.
+void DrawLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text);
+
 // Draws the text on one line centred in the rectangle, cut short with an ellipsis at its end
 // when it is too wide, in the painter's font and pen.
 void DrawCentredLine(QPainter& painter, const QRect& rect, const QString& text);

@@ -7,6 +7,7 @@
 #include "widgets/button_st.h"
 #include "widgets/hyper_link.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -144,6 +145,14 @@ void CParentView::ShowError(std::uint32_t textId)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ResourceString(textId),
                     QMessageBox::Ok, this);
     box.exec();
+}
+
+QCheckBox* CParentView::CreateCheckBox(const QString& name, const QPoint& place)
+{
+    auto* box = new QCheckBox(this);
+    box->setObjectName(name);
+    box->setGeometry(QRect(place, box->sizeHint()));
+    return box;
 }
 
 QComboBox* CParentView::CreateCardSelector(const QRect& place)

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QTreeWidget;
 
@@ -75,6 +76,10 @@ protected:
 
     // Shows the text with the id in a modal "Error" box with the error icon and an OK button.
     void ShowError(std::uint32_t textId);
+
+    // A check box without caption whose top left corner is at `place`, as large as the style
+    // draws its box, so that no edge of the box is cut off.
+    QCheckBox* CreateCheckBox(const QString& name, const QPoint& place);
 
     // The drop-down list of the cards' serial numbers, at its place.
     QComboBox* CreateCardSelector(const QRect& place);

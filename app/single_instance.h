@@ -10,14 +10,14 @@
 
 namespace korvex {
 
-// Keeps one running program per user and data folder. The first start holds a lock file and
+// Keeps one running program per user. The first start holds a lock file and
 // listens on a local socket; a later start finds the lock taken, asks the first through the
 // socket to show its window and come to the front, and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // `folder` holds the lock file and the socket (the user's data folder).
+    // `folder` holds the lock file and the socket (the user's runtime folder).
     explicit SingleInstance(const QString& folder);
     ~SingleInstance() override;
 

@@ -9,8 +9,8 @@
 #include "platform/mount_watcher.h"
 #include "platform/removable_drives.h"
 #include "platform/system_language.h"
+#include "platform/user_folders.h"
 
-#include <QCommandLineParser>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -64,29 +64,6 @@ QString QtLocaleNameFor(platform::LangId language)
     }
 }
 
-AppOptions ParseCommandLine(const QApplication& app)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Updates the vehicle software on the diagnostic device's memory card."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption card(QStringLiteral("card"),
-                                  QStringLiteral("Treat FOLDER as a removable drive (repeatable)."),
-                                  QStringLiteral("FOLDER"));
-    const QCommandLineOption server(
-        QStringLiteral("server"),
-        QStringLiteral("Use the update server at ADDRESS (host:port) instead of the built-in one."),
-        QStringLiteral("ADDRESS"));
-    const QCommandLineOption data(
-        QStringLiteral("data-dir"),
-        QStringLiteral("Keep working files (downloads, remembered sign-in) in FOLDER."),
-        QStringLiteral("FOLDER"));
-    parser.addOptions({card, server, data});
-    parser.process(app); // prints help or the version and ends the process when asked
-    return AppOptions{parser.values(card), parser.value(server), parser.value(data)};
-}
-
 StartupOptions ToStartupOptions(const AppOptions& options)
 {
     StartupOptions startup;
@@ -102,8 +79,7 @@ StartupOptions ToStartupOptions(const AppOptions& options)
 
 CUpdateKorvexApp::CUpdateKorvexApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("korvex-updater"));
-    setApplicationVersion(QStringLiteral(KORVEX_VERSION));
+    SetProgramIdentity(*this);
 }
 
 CUpdateKorvexApp::~CUpdateKorvexApp() = default;
@@ -133,7 +109,10 @@ bool CUpdateKorvexApp::InitInstance(const AppOptions& options, int& exitCode)
     setApplicationDisplayName(title);
     TranslateQtTexts(data.resourceLangId);
 
-    instance_ = std::make_unique<SingleInstance>(QString::fromStdString(data.dataDir));
+    // One window per user, whatever data folder each start names.
+    const std::string runtimeFolder = platform::UserRuntimeFolder();
+    instance_ = std::make_unique<SingleInstance>(
+        QString::fromStdString(runtimeFolder.empty() ? data.dataDir : runtimeFolder));
     if (!instance_->Claim()) {
         exitCode = 0;
         return false;

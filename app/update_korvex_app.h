@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/command_line.h"
+
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -17,13 +19,6 @@ class SingleInstance;
 namespace platform {
 class MountWatcher;
 }
-
-// What the command line can set.
-struct AppOptions {
-    QStringList cardFolders; // folders that count as removable drives
-    QString serverAddress;   // update server instead of the built-in hosts
-    QString dataFolder;      // working files instead of the user's data folder
-};
 
 // The application: starts in a fixed order (shared state and language library, title, one
 // instance, main frame, start page), then runs the event loop.

@@ -89,8 +89,7 @@ void CCheckTypeView::OnDraw(QPainter& painter)
     painter.drawText(TextRect(40, 380, 640, 420), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      ResourceString(kSecondNoteId));
     if (pageMessage.isEmpty()) {
-        painter.drawText(TextRect(100, 180, 250, 200), Qt::AlignLeft | Qt::AlignTop,
-                         ResourceString(kHeadingId));
+        DrawLine(painter, TextRect(100, 180, 250, 200), Qt::AlignLeft, ResourceString(kHeadingId));
     } else {
         painter.setPen(QColor(255, 0, 0));
         DrawCentredLine(painter, TextRect(200, 220, 600, 240), pageMessage);

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <optional>
 
 namespace korvex::cli {
@@ -28,7 +27,6 @@ namespace {
 namespace text = net_update_text;
 
 constexpr std::chrono::milliseconds kPollInterval{250};
-constexpr std::string_view kDownloadFailed = "the download failed";
 
 // Waits for the next message; nothing only on an interrupt.
 std::optional<Message> NextMessage(RecordingTarget& target)
@@ -64,10 +62,11 @@ bool IsLocalFailure(std::int64_t status)
            status == static_cast<std::int64_t>(ServerStatus::ListFileNotCreated);
 }
 
-// How a row's package is named to the user.
-std::string PackageLabel(const SoftwareRow& row)
+// How a package is named to the user.
+std::string PackageLabel(const std::string& name, const std::string& version,
+                         const std::string& language)
 {
-    return row.name + " " + row.offered + " " + row.language;
+    return name + " " + version + " " + language;
 }
 
 // One update from sign-in to the summary, as the online page runs it.
@@ -82,6 +81,7 @@ public:
 
     int Run(const CardInfo& card)
     {
+        serial_ = card.serial;
         session_.LoadCard(context_.Data(), card.serial);
         context_.Report().SetCard(card);
         context_.Report().SetDryRun(options_.dryRun);
@@ -109,7 +109,6 @@ public:
             PrintLine("The software on the card is up to date.");
             return kExitSuccess;
         }
-        NoteQueuedRows();
         if (!StartWorkers()) {
             ReportError(context_.Text(text::kStatusFailed, "Failed") +
                         ": the update could not be started");
@@ -120,14 +119,6 @@ public:
     }
 
 private:
-    struct Outcome {
-        std::string label;
-        std::string make;
-        std::string version;
-        std::string language;
-        bool installed = false;
-        std::string reason = "it was not downloaded";
-    };
     enum class Phase { None, Download, Install };
 
     // Signs in and merges the server's list into the rows. The session stays open: the
@@ -224,28 +215,6 @@ private:
         }
     }
 
-    // Remembers which rows the session queued, so that the summary names every one of them,
-    // also those the run never reached. The workers have not started: the queue is refilled
-    // as it was.
-    void NoteQueuedRows()
-    {
-        std::vector<UpdateItem> items;
-        UpdateItem item;
-        while (client_.pendingQueue.Pop(item) != 0) {
-            items.push_back(item);
-        }
-        outcome_.clear();
-        for (const UpdateItem& queued : items) {
-            const SoftwareRow& row = session_.list.Row(queued.row);
-            Outcome& outcome = outcome_[queued.row];
-            outcome.label = PackageLabel(row);
-            outcome.make = row.name;
-            outcome.version = row.offered;
-            outcome.language = row.language;
-            client_.pendingQueue.Push(queued);
-        }
-    }
-
     bool StartWorkers()
     {
         if (!client_.StartDownloadWorker(&target_)) {
@@ -322,12 +291,12 @@ private:
                            ": the download stopped (out of memory)");
             return;
         }
-        const auto found = outcome_.find(static_cast<int>(message.lParam));
-        if (found == outcome_.end()) {
+        const int row = static_cast<int>(message.lParam);
+        if (!session_.list.HasRow(row)) {
             return;
         }
-        Outcome& outcome = found->second;
-        const std::string& label = outcome.label;
+        const SoftwareRow& shown = session_.list.Row(row);
+        const std::string label = PackageLabel(shown.name, shown.offered, shown.language);
         switch (static_cast<ItemStatus>(message.wParam)) {
         case ItemStatus::DownloadStarted:
             phase_ = Phase::Download;
@@ -342,19 +311,15 @@ private:
             display_.Begin(label, "installing");
             break;
         case ItemStatus::Installed:
-            outcome.installed = true;
-            outcome.reason.clear();
             display_.Event(label + ": " + context_.Text(text::kStatusInstalled, "Installed"));
             break;
         case ItemStatus::DownloadFailed:
-            outcome.reason = kDownloadFailed;
             display_.Event(label + ": " + context_.Text(text::kStatusFailed, "Failed") +
                            " (download)");
             break;
         case ItemStatus::InstallFailed:
-            outcome.reason = message.text;
             display_.Event(label + ": " + context_.Text(text::kStatusNotInstalled, "Error") + " (" +
-                           outcome.reason + ")");
+                           message.text + ")");
             break;
         default:
             break;
@@ -378,48 +343,38 @@ private:
         case InstallDoneAction::Finish:
             break;
         }
-        session_.FinishRun();
+        session_.FinishRun(context_.Data(), serial_);
         client_.failedQueue.Clear();
     }
 
     // The retry rebuilds the rows from the failed items alone, as the online page does; the
-    // packages done so far keep their outcome for the summary.
+    // session keeps the outcome of every package of the run for the summary.
     void Retry()
     {
-        for (const auto& [row, outcome] : outcome_) {
-            if (outcome.installed || outcome.reason != kDownloadFailed) {
-                earlier_.push_back(outcome);
-            }
-        }
         session_.BeginRetry(client_.failedQueue, client_.pendingQueue);
-        NoteQueuedRows();
         if (!StartWorkers()) {
-            session_.FinishRun();
+            session_.FinishRun(context_.Data(), serial_);
         }
     }
 
+    // Names every package the session found not installed, with the reason.
     int Summarise()
     {
-        std::vector<Outcome> all = earlier_;
-        for (const auto& [row, outcome] : outcome_) {
-            all.push_back(outcome);
-        }
-        int failures = 0;
-        for (const Outcome& outcome : all) {
-            context_.Report().AddPackage({outcome.make,
-                                          outcome.version,
-                                          outcome.language,
-                                          {},
-                                          outcome.installed,
-                                          outcome.reason});
-            if (!outcome.installed) {
+        const auto& packages = session_.RunPackages();
+        std::size_t failures = 0;
+        for (const RunPackage& package : packages) {
+            context_.Report().AddPackage(
+                {package.name, package.version, package.language, {}, package.installed,
+                 package.reason});
+            if (!package.installed) {
                 ++failures;
-                ReportError(outcome.label + " was not installed: " + outcome.reason);
+                ReportError(PackageLabel(package.name, package.version, package.language) +
+                            " was not installed: " + package.reason);
             }
         }
         display_.Event(context_.Text(text::kUpdateFinished, "Update finished.") + " " +
-                       std::to_string(all.size() - static_cast<std::size_t>(failures)) + " of " +
-                       std::to_string(all.size()) + " installed.");
+                       std::to_string(packages.size() - failures) + " of " +
+                       std::to_string(packages.size()) + " installed.");
         return failures == 0 ? kExitSuccess : kExitFailure;
     }
 
@@ -428,8 +383,7 @@ private:
     RecordingTarget& target_;
     const UpdateOptions& options_;
     NetUpdateSession session_;
-    std::map<int, Outcome> outcome_; // the current pass's packages by row, in row order
-    std::vector<Outcome> earlier_;   // packages of passes before a retry
+    std::string serial_; // the card being updated
     ProgressDisplay display_;
     Phase phase_ = Phase::None;
     std::string installingLabel_; // the package being installed

@@ -28,6 +28,8 @@ using deletion_text::kConfirmId;
 using deletion_text::kFailedId;
 using deletion_text::kFinishedId;
 constexpr std::uint32_t kStartedId = 211;
+// The delete button was pressed with no row checked.
+constexpr std::uint32_t kNothingCheckedId = 1184;
 using deletion_text::kRowDoneSuffixId;
 
 // The list's columns: header text and width. Column 0 holds only the check box.
@@ -138,7 +140,11 @@ void CCarFileDelView::OnDelete()
         return;
     }
     const std::string listedSerial = loadedSerial_;
-    if (QueueCheckedRows(CheckedRows(), run_.Queue()) == 0 || !ConfirmDeletion()) {
+    if (QueueCheckedRows(CheckedRows(), run_.Queue()) == 0) {
+        ShowError(kNothingCheckedId);
+        return;
+    }
+    if (!ConfirmDeletion()) {
         return;
     }
     if (loadedSerial_ != listedSerial) {
@@ -269,8 +275,7 @@ void CCarFileDelView::OnDraw(QPainter& painter)
 {
     painter.setFont(font16A);
     painter.setPen(Qt::black);
-    painter.drawText(TextRect(60, 180, 220, 196), Qt::AlignLeft | Qt::AlignTop,
-                     ResourceString(kSelectorLabelId));
+    DrawLine(painter, TextRect(60, 180, 220, 196), Qt::AlignLeft, ResourceString(kSelectorLabelId));
     if (!pageMessage.isEmpty()) {
         painter.setFont(font16B);
         painter.setPen(Qt::white);

@@ -81,7 +81,8 @@ CLocalUpdateView::CLocalUpdateView(CMainFrame* frame)
     CreateControls();
     FillDeviceSelector();
     GlobalData().selectedSerial = session_.SelectedSerial();
-    ShowState();
+    // The card's free space shows from the start, before any folder is chosen.
+    UpdateSizeDisplay();
 }
 
 CLocalUpdateView::~CLocalUpdateView() = default;
@@ -102,13 +103,7 @@ void CLocalUpdateView::CreateControls()
     deviceSelector_ = CreateCardSelector(QRect(334, 128, 185, 20));
     connect(deviceSelector_, &QComboBox::activated, this, &CLocalUpdateView::OnDeviceChanged);
 
-    selectAllBox_ = new QCheckBox(this);
-    selectAllBox_->setObjectName(QStringLiteral("selectAllBox"));
-    selectAllBox_->setGeometry(640, 173, 13, 13);
-    // The style's own indicator is a pixel larger than the box and would lose its right and
-    // bottom edges.
-    selectAllBox_->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: 12px; height: 12px; }"));
+    selectAllBox_ = CreateCheckBox(QStringLiteral("selectAllBox"), QPoint(640, 173));
     connect(selectAllBox_, &QCheckBox::clicked, this, &CLocalUpdateView::OnSelectAll);
 
     packageList_ = new QListWidget(this);
@@ -306,7 +301,8 @@ void CLocalUpdateView::OnMessage(const Message& message)
 void CLocalUpdateView::OnInstallDone(std::int64_t processed)
 {
     const LocalRunEnd end = session_.OnInstallDone(processed, installer_.Finish());
-    ShowState();
+    // The run has used space on the card.
+    UpdateSizeDisplay();
     if (end.showMessage) {
         ShowFinalMessage(end);
     }
@@ -349,18 +345,20 @@ void CLocalUpdateView::OnDraw(QPainter& painter)
     for (const FixedText& text : kFixedTexts) {
         painter.setFont(text.font == FontSize::Size14 ? font14 : font13);
         painter.setPen(text.white ? Qt::white : Qt::black);
-        painter.drawText(text.rect, AlignmentOf(text.layout), ResourceString(text.id));
+        const QString words = ResourceString(text.id);
+        const QRect rect =
+            text.layout == Layout::Wrapped ? text.rect : LineRect(painter, text.rect, words);
+        painter.drawText(rect, AlignmentOf(text.layout), words);
     }
 
     painter.setFont(font13);
     painter.setPen(Qt::black);
-    const int valueFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
     // The values may run on to the right up to the column of the list: a total of 100 MB or
     // more does not fit in the 60 pixels beside its label.
-    painter.drawText(TextRect(180, 127, 320, 143), valueFlags, InfoText());
-    painter.drawText(TextRect(180, 147, 320, 163), valueFlags, selectedTotalText_);
+    DrawLine(painter, TextRect(180, 127, 320, 143), Qt::AlignLeft, InfoText());
+    DrawLine(painter, TextRect(180, 147, 320, 163), Qt::AlignLeft, selectedTotalText_);
     painter.setPen(notEnoughSpace_ ? QColor(Qt::red) : QColor(Qt::black));
-    painter.drawText(TextRect(180, 167, 320, 183), valueFlags, remainingText_);
+    DrawLine(painter, TextRect(180, 167, 320, 183), Qt::AlignLeft, remainingText_);
 
     // The status line on the dark band at the bottom: one text, so that the page message and
     // the name of the package being installed never overlap.

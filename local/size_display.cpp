@@ -2,19 +2,35 @@
 
 #include "platform/file_system.h"
 
+#include <cstdio>
+
 namespace korvex {
 namespace {
 
-std::string Kilobytes(std::uint64_t bytes)
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+constexpr std::uint64_t kGigabyte = 1024 * kMegabyte;
+
+// Whole kilobytes below a megabyte (1023 bytes are "0 KB"), else megabytes or gigabytes with
+// one decimal, so that a card's free space reads at a glance.
+std::string ReadableSize(std::uint64_t bytes)
 {
-    return std::to_string(bytes / 1024) + " KB";
+    if (bytes < kMegabyte) {
+        return std::to_string(bytes / 1024) + " KB";
+    }
+    const bool gigabytes = bytes >= kGigabyte;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s",
+                  static_cast<double>(bytes) /
+                      static_cast<double>(gigabytes ? kGigabyte : kMegabyte),
+                  gigabytes ? "GB" : "MB");
+    return text;
 }
 
 } // namespace
 
 SizeDisplay DescribeSizes(std::uint64_t selectedTotal, const std::string& drive)
 {
-    SizeDisplay display{Kilobytes(selectedTotal), "---", false};
+    SizeDisplay display{ReadableSize(selectedTotal), "---", false};
     const auto free = drive.empty() ? std::nullopt : platform::FreeSpace(drive);
     if (!free) {
         return display;
@@ -23,7 +39,7 @@ SizeDisplay DescribeSizes(std::uint64_t selectedTotal, const std::string& drive)
         display.remainingText.clear();
         display.notEnoughSpace = true;
     } else {
-        display.remainingText = Kilobytes(*free - selectedTotal);
+        display.remainingText = ReadableSize(*free - selectedTotal);
     }
     return display;
 }

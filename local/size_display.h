@@ -7,8 +7,8 @@ namespace korvex {
 
 // The two size values the local-update page shows beside its labels.
 struct SizeDisplay {
-    std::string selectedText;    // "<n> KB": the checked packages' total in whole kilobytes
-    std::string remainingText;   // "<n> KB" left on the card after them, or "---" without a card
+    std::string selectedText;    // the checked packages' total: "<n> KB", "<n.n> MB" or "<n.n> GB"
+    std::string remainingText;   // what is left on the card after them, or "---" without a card
     bool notEnoughSpace = false; // the total exceeds the free space; remainingText is then empty
 };
 

@@ -146,8 +146,38 @@ int NetUpdateSession::BuildDownloadQueue(ItemQueue& pendingQueue)
     installedCount = 0;
     currentItemText.clear();
     installFailures.clear();
+    runPackages_.clear();
     queuedCount = list.BuildDownloadQueue(pendingQueue);
+    NoteQueuedPackages(pendingQueue);
+    if (queuedCount == 0) {
+        ShowText(text::kNothingChecked);
+    }
     return queuedCount;
+}
+
+void NetUpdateSession::NoteQueuedPackages(ItemQueue& pendingQueue)
+{
+    std::vector<UpdateItem> items;
+    UpdateItem item;
+    while (pendingQueue.Pop(item) != 0) {
+        items.push_back(item);
+    }
+    for (const UpdateItem& queued : items) {
+        runPackages_.push_back(
+            RunPackage{queued.name, queued.version, queued.language, false, {}, {}});
+        pendingQueue.Push(queued);
+    }
+}
+
+RunPackage* NetUpdateSession::RunPackageOfRow(const SoftwareRow& row)
+{
+    for (RunPackage& package : runPackages_) {
+        if (package.name == row.name && package.version == row.offered &&
+            package.language == row.language) {
+            return &package;
+        }
+    }
+    return nullptr;
 }
 
 void NetUpdateSession::RunStarted()
@@ -175,6 +205,7 @@ bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row, std::st
         return false;
     }
     SoftwareRow& target = list.Row(static_cast<int>(row));
+    std::string failure; // why the package is not installed, when this report says so
     switch (static_cast<ItemStatus>(code)) {
     case ItemStatus::DownloadStarted:
         target.status = Text(text::kStatusFetching);
@@ -194,15 +225,33 @@ bool NetUpdateSession::OnItemStatus(std::int64_t code, std::int64_t row, std::st
         break;
     case ItemStatus::DownloadFailed:
         target.status = Text(text::kStatusFailed);
+        failure = Text(text::kNotDownloaded);
         break;
     case ItemStatus::InstallFailed:
         target.status = Text(text::kStatusNotInstalled);
-        installFailures.push_back({PackageText(target), std::string(reason)});
+        failure = std::string(reason);
         break;
     case ItemStatus::WorkerFailed:
         break;
     }
+    NoteOutcome(target, code == static_cast<std::int64_t>(ItemStatus::Installed), failure);
     return false;
+}
+
+void NetUpdateSession::NoteOutcome(const SoftwareRow& row, bool installed,
+                                   const std::string& failure)
+{
+    RunPackage* package = RunPackageOfRow(row);
+    if (package == nullptr) {
+        return;
+    }
+    package->status = row.status;
+    package->installed = installed;
+    if (installed) {
+        package->reason.clear();
+    } else if (!failure.empty()) {
+        package->reason = failure;
+    }
 }
 
 void NetUpdateSession::OnDownloadSize(std::uint32_t total, std::int64_t nowSeconds)
@@ -228,7 +277,7 @@ std::string NetUpdateSession::DownloadProgressText(const SoftwareRow& row, std::
     if (elapsed > 0) {
         // Average since the size was announced, in thousands of bytes per second.
         const float speed = static_cast<float>(received / elapsed) / 1000.0f;
-        std::snprintf(numbers, sizeof numbers, "%.2f KB", static_cast<double>(speed));
+        std::snprintf(numbers, sizeof numbers, "%.2f KB/s", static_cast<double>(speed));
         return Text(text::kFetching) + " " + PackageText(row) + " " + Text(text::kPackage) + "! " +
                Text(text::kSpeed) + ":" + numbers;
     }
@@ -240,7 +289,7 @@ std::string NetUpdateSession::DownloadProgressText(const SoftwareRow& row, std::
 
 void NetUpdateSession::OnDownloadDone()
 {
-    ShowText(text::kStatusReceived);
+    ShowText(text::kDownloadsDone);
     pageState = PageState::Finishing;
 }
 
@@ -285,11 +334,43 @@ int NetUpdateSession::BeginRetry(ItemQueue& failedQueue, ItemQueue& pendingQueue
     return queuedCount;
 }
 
-void NetUpdateSession::FinishRun()
+void NetUpdateSession::FinishRun(CGlobalData& data, const std::string& serial)
 {
     ShowText(text::kUpdateFinished);
     currentItemText.clear();
     pageState = PageState::Idle;
+    CollectFailures();
+    LoadCard(data, serial);
+    KeepFailedRows();
+}
+
+void NetUpdateSession::CollectFailures()
+{
+    installFailures.clear();
+    for (RunPackage& package : runPackages_) {
+        if (package.installed) {
+            continue;
+        }
+        if (package.reason.empty()) {
+            package.reason = Text(text::kNotReached);
+        }
+        installFailures.push_back(
+            {package.name + "_" + package.version + "_" + package.language, package.reason});
+    }
+}
+
+void NetUpdateSession::KeepFailedRows()
+{
+    for (const RunPackage& package : runPackages_) {
+        if (package.installed) {
+            continue;
+        }
+        const int row = list.AddOrMergeRow(package.name, package.language, {}, package.version, {});
+        if (list.HasRow(row)) {
+            list.Row(row).status =
+                package.status.empty() ? Text(text::kStatusFailed) : package.status;
+        }
+    }
 }
 
 void NetUpdateSession::StopRunForRemovedCard(const std::string& serial)

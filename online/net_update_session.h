@@ -67,6 +67,18 @@ enum class InstallDoneAction {
     Finish,   // the run is over
 };
 
+// One package of an update run and how it ended.
+struct RunPackage {
+    std::string name; // make, lower case
+    std::string version;
+    std::string language;
+    bool installed = false;
+    std::string status; // the last status its row showed
+    std::string reason; // why it is not installed; empty while nothing went wrong
+
+    bool operator==(const RunPackage&) const = default;
+};
+
 // Everything the online update page decides, kept apart from the drawing: the rows, the page
 // state, the run's counters and the page message. The page calls these on the UI thread with
 // each user action and each worker report, then shows the result.
@@ -87,8 +99,8 @@ public:
     std::int64_t downloadStart = 0; // seconds
     std::int64_t copyTotal = 0;
     std::int64_t copyDone = 0;
-    // The packages of this run (retries included) that could not be installed, each named
-    // name_version_language.
+    // The packages of the last run (retries included) that are not installed, each named
+    // name_version_language, with the reason; filled when the run finishes.
     std::vector<InstallFailure> installFailures;
 
     bool RunActive() const
@@ -129,8 +141,12 @@ public:
     InstallDoneAction OnInstallDone(bool failedQueueEmpty);
     // Rebuilds the rows from the failed items and queues them again; returns queuedCount.
     int BeginRetry(ItemQueue& failedQueue, ItemQueue& pendingQueue);
-    // The run is over: back to Idle with the closing text.
-    void FinishRun();
+    // The run is over: back to Idle with the closing text, the rows rebuilt from the card with
+    // the serial, and every package of the run that is not installed named in installFailures
+    // and kept in its row with its status. A package the run never finished counts as failed.
+    void FinishRun(CGlobalData& data, const std::string& serial);
+    // Every package the run queued, in queue order, with how it ended so far.
+    const std::vector<RunPackage>& RunPackages() const { return runPackages_; }
     // The run was broken off because the card with the serial was removed.
     void StopRunForRemovedCard(const std::string& serial);
 
@@ -145,8 +161,18 @@ private:
     std::string DownloadProgressText(const SoftwareRow& row, std::int64_t received,
                                      std::int64_t nowSeconds) const;
 
+    // Remembers the queued items (the workers have not started: the queue is refilled as it was).
+    void NoteQueuedPackages(ItemQueue& pendingQueue);
+    RunPackage* RunPackageOfRow(const SoftwareRow& row);
+    // Keeps what a report said of the row's package: its status, and whether it is installed or
+    // why not.
+    void NoteOutcome(const SoftwareRow& row, bool installed, const std::string& failure);
+    void CollectFailures();
+    void KeepFailedRows();
+
     TextSource texts_;
     bool installDoneWhileClosing_ = false;
+    std::vector<RunPackage> runPackages_;
 };
 
 } // namespace korvex

@@ -36,5 +36,13 @@ inline constexpr std::uint32_t kFinalMessage = 157;
 inline constexpr std::uint32_t kCardRemovedDuringUpdate = 1140; // "%1": the card's serial
 // A package is on the card and being read back to check it.
 inline constexpr std::uint32_t kStatusVerifying = 1162;
+// Why a package of a run is not installed: its download failed and was not retried, or the
+// run ended before it was done.
+inline constexpr std::uint32_t kNotDownloaded = 1180;
+inline constexpr std::uint32_t kNotReached = 1181;
+// The page message once every download is done and the last packages are being installed.
+inline constexpr std::uint32_t kDownloadsDone = 1182;
+// The update button was pressed with no row checked that has a newer version.
+inline constexpr std::uint32_t kNothingChecked = 1183;
 
 } // namespace korvex::net_update_text

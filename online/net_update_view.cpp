@@ -120,9 +120,12 @@ void CNetUpdateView::CreateControls()
     passwordEdit_->setAlignment(Qt::AlignCenter);
     passwordEdit_->setEchoMode(QLineEdit::Password);
 
-    rememberCheck_ = new QCheckBox(this);
-    rememberCheck_->setObjectName(QStringLiteral("rememberCheck"));
-    rememberCheck_->setGeometry(687, 150, 13, 13);
+    rememberCheck_ = CreateCheckBox(QStringLiteral("rememberCheck"), QPoint(687, 150));
+
+    // Enter in either field signs in, as the sign-in button would.
+    for (QLineEdit* edit : {userEdit_, passwordEdit_}) {
+        connect(edit, &QLineEdit::returnPressed, this, &CNetUpdateView::SignInFromKeyboard);
+    }
 
     deviceSelector_ = CreateCardSelector(QRect(550, 210, 150, 20));
     connect(deviceSelector_, &QComboBox::activated, this, &CNetUpdateView::OnDeviceSelected);
@@ -208,8 +211,9 @@ void CNetUpdateView::ShowRows()
         // A click anywhere on the row toggles its box (OnRowClicked), the box itself included.
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     }
-    const QColor normal = softwareList_->palette().color(QPalette::Text);
-    const QColor greyed = softwareList_->palette().color(QPalette::Disabled, QPalette::Text);
+    // Only a row the server's answer left without a newer version is dimmed; the others take
+    // the list's own text colour, also while the page is disabled during its load.
+    const QVariant greyed = softwareList_->palette().color(QPalette::Disabled, QPalette::Text);
     for (int i = 0; i < count; ++i) {
         const SoftwareRow& row = rows[static_cast<std::size_t>(i)];
         QTreeWidgetItem* item = softwareList_->topLevelItem(i);
@@ -217,7 +221,7 @@ void CNetUpdateView::ShowRows()
                                       &row.status};
         for (int column = 1; column < softwareList_->columnCount(); ++column) {
             item->setText(column, Q(*texts[column - 1]));
-            item->setForeground(column, row.greyed ? greyed : normal);
+            item->setData(column, Qt::ForegroundRole, row.greyed ? greyed : QVariant());
         }
         item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
     }
@@ -263,6 +267,13 @@ void CNetUpdateView::OnSignIn()
         data.cardList.DriveForSerial(data.selectedSerial), data.deviceLanguage, &Target());
     session_.SignInStarted(started);
     ShowSession();
+}
+
+void CNetUpdateView::SignInFromKeyboard()
+{
+    if (signInButton_->isVisible() && signInButton_->isEnabled()) {
+        OnSignIn();
+    }
 }
 
 void CNetUpdateView::OnServerStatus(const Message& message)
@@ -447,13 +458,10 @@ void CNetUpdateView::FinishRun()
     if (!session_.RunActive()) {
         return;
     }
-    session_.FinishRun();
+    session_.FinishRun(GlobalData(), activeSerial_);
     client_.failedQueue.Clear();
-    GlobalData().selectedSerial = activeSerial_;
-    LoadActiveCard();
     ShowSession();
-    // Packages that could not be installed are named with the reason, as the rows that said so
-    // have just been rebuilt from the card.
+    // Packages that are not installed are named with the reason.
     const auto& failures = session_.installFailures;
     QMessageBox box(failures.empty() ? QMessageBox::NoIcon : QMessageBox::Warning, QString(),
                     RunEndText(text::kFinalMessage, failures), QMessageBox::Ok, this);
@@ -487,17 +495,15 @@ void CNetUpdateView::OnDraw(QPainter& painter)
 {
     painter.setFont(font16A);
     painter.setPen(Qt::black);
-    painter.drawText(TextRect(460, 50, 710, 66), Qt::AlignLeft | Qt::AlignTop,
-                     ResourceString(kHeadingId));
-    painter.drawText(TextRect(450, 80, 550, 96), Qt::AlignRight | Qt::AlignTop,
-                     ResourceString(kUserLabelId));
-    painter.drawText(TextRect(450, 120, 550, 136), Qt::AlignRight | Qt::AlignTop,
-                     ResourceString(kPasswordLabelId));
-    painter.drawText(TextRect(460, 180, 660, 196), Qt::AlignLeft | Qt::AlignTop,
-                     ResourceString(kSelectorLabelId));
+    DrawLine(painter, TextRect(460, 50, 710, 66), Qt::AlignLeft, ResourceString(kHeadingId));
+    DrawLine(painter, TextRect(450, 80, 550, 96), Qt::AlignRight, ResourceString(kUserLabelId));
+    DrawLine(painter, TextRect(450, 120, 550, 136), Qt::AlignRight,
+             ResourceString(kPasswordLabelId));
+    DrawLine(painter, TextRect(460, 180, 660, 196), Qt::AlignLeft,
+             ResourceString(kSelectorLabelId));
     painter.setFont(font13);
-    painter.drawText(TextRect(580, 150, 680, 166), Qt::AlignRight | Qt::AlignTop,
-                     ResourceString(kRememberLabelId));
+    DrawLine(painter, TextRect(580, 150, 680, 166), Qt::AlignRight,
+             ResourceString(kRememberLabelId));
 
     painter.setFont(font14);
     if (session_.RunActive()) {

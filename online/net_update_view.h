@@ -53,6 +53,8 @@ private:
     void ShowControls();
 
     void OnSignIn();
+    // Enter in a sign-in field: signs in when the sign-in button is offered.
+    void SignInFromKeyboard();
     void OnDeviceSelected();
     void OnRowClicked(QTreeWidgetItem* item);
     void OnCardChanged();

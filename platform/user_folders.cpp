@@ -80,6 +80,27 @@ std::string OwnPrivateFolder(const char* variable, std::string_view fallback)
     return folder + "/";
 }
 
+// The user's own folder in the shared temporary folder: $TMPDIR (or /tmp)/korvex-updater-<uid>/.
+// Someone else may have made the name first, so a link, a folder of another user or one that
+// others can enter is refused, never taken over.
+std::string SharedTempFolder()
+{
+    std::string temp = AbsolutePathFromEnvironment("TMPDIR");
+    if (temp.empty()) {
+        temp = "/tmp";
+    }
+    const std::string folder =
+        temp + "/" + std::string(kFolderName) + "-" + std::to_string(geteuid());
+    struct stat info {};
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    if (lstat(folder.c_str(), &info) != 0 || !IsPrivateFolder(info)) {
+        return {};
+    }
+    return folder + "/";
+}
+
 } // namespace
 
 bool CreatePrivateFolders(const std::string& folder)
@@ -113,24 +134,21 @@ std::string UserDataFolder()
 std::string PrivateTempFolder()
 {
     std::string folder = OwnPrivateFolder("XDG_CACHE_HOME", ".cache");
-    if (!folder.empty()) {
-        return folder;
-    }
-    std::string temp = AbsolutePathFromEnvironment("TMPDIR");
-    if (temp.empty()) {
-        temp = "/tmp";
-    }
-    folder = temp + "/" + std::string(kFolderName) + "-" + std::to_string(geteuid());
-    // In a folder others can write to, a name made in advance by someone else must not be
-    // taken over: a link, a folder of another user or one that others can enter is refused.
+    return folder.empty() ? SharedTempFolder() : folder;
+}
+
+std::string UserRuntimeFolder()
+{
+    const std::string base = AbsolutePathFromEnvironment("XDG_RUNTIME_DIR");
     struct stat info {};
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {};
+    if (!base.empty() && stat(base.c_str(), &info) == 0 && IsPrivateFolder(info)) {
+        const std::string folder = base + "/" + std::string(kFolderName);
+        if ((mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) &&
+            lstat(folder.c_str(), &info) == 0 && IsPrivateFolder(info)) {
+            return folder + "/";
+        }
     }
-    if (lstat(folder.c_str(), &info) != 0 || !IsPrivateFolder(info)) {
-        return {};
-    }
-    return folder + "/";
+    return SharedTempFolder();
 }
 
 std::string MakePrivateWorkFolder(const std::string& prefix)

@@ -37,4 +37,10 @@ std::string PrivateTempFolder();
 // with mode 0700; its path ends in '/'. Empty when none can be made. The caller removes it.
 std::string MakePrivateWorkFolder(const std::string& prefix);
 
+// The user's folder for what belongs to the running session, whatever data folder a start
+// uses (the one-instance lock and its socket): $XDG_RUNTIME_DIR/korvex-updater/ when that
+// folder is the user's and private, else $TMPDIR (or /tmp)/korvex-updater-<uid>/ checked as
+// for the temporary folder. Empty when neither can be used.
+std::string UserRuntimeFolder();
+
 } // namespace korvex::platform

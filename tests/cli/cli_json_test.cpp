@@ -122,7 +122,7 @@ TEST_F(CliTest, JsonUpdateGivesEachPackagesOutcome)
     EXPECT_EQ(result.document["dry_run"], false);
     EXPECT_EQ(result.document["packages"], json::parse(R"([
         {"name": "arvena", "version": "V10.10", "language": "EN", "file": null,
-         "status": "failed", "reason": "the download failed"},
+         "status": "failed", "reason": "It could not be downloaded."},
         {"name": "calderon", "version": "V3.00", "language": "EN", "file": null,
          "status": "installed", "reason": null}])"));
     EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));

@@ -109,7 +109,7 @@ TEST_F(CliTest, RefusedPackageEndsWithStatusOneNamingItWhileTheOthersInstall)
         {"server sends no package",
          {"--fault", "arvena_V10.10_EN.Zip=wrong-magic"},
          {},
-         "the download failed"},
+         "It could not be downloaded."},
         {"package header broken",
          {},
          [](std::string& bytes) { bytes[10] = static_cast<char>(bytes[10] ^ 0x5A); },

@@ -107,14 +107,18 @@ private:
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
-    void ClickDelete(QMessageBox::StandardButton answer, int expectedBoxes)
+    // Presses delete and answers the box that opens: the confirmation question by default, or
+    // the error box with the text of expectedTextId.
+    void ClickDelete(QMessageBox::StandardButton answer, int expectedBoxes,
+                     std::uint32_t expectedTextId = 208)
     {
         test::MessageBoxAnswerer answerer(answer);
         QTest::mouseClick(DeleteButton(), Qt::LeftButton);
         QCOMPARE(answerer.Count(), expectedBoxes);
         if (expectedBoxes > 0) {
-            QCOMPARE(answerer.LastText(), ResourceString(208));
-            QCOMPARE(answerer.LastIcon(), QMessageBox::NoIcon);
+            QCOMPARE(answerer.LastText(), ResourceString(expectedTextId));
+            QCOMPARE(answerer.LastIcon(),
+                     expectedTextId == 208 ? QMessageBox::NoIcon : QMessageBox::Critical);
         }
     }
 
@@ -219,7 +223,8 @@ private slots:
         ClickDelete(QMessageBox::No, 1);
         ClickRow({"alpha", "V10.20", "EN"}); // unchecked again
         ClickRow({"tolvadisplay", "V1.0", "EN"});
-        ClickDelete(QMessageBox::Yes, 0); // nothing to queue: no question
+        // Nothing to queue: no question, but a box that says nothing is checked.
+        ClickDelete(QMessageBox::Ok, 1, 1184);
 
         QTest::qWait(100);
         QVERIFY(fs::exists(VersionFile(root, "Alpha", "V10.20", "cfg_en.ini")));

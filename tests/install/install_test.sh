@@ -86,17 +86,21 @@ cards=$("$usr/bin/korvex-cli" --data-dir "$work/cli-data" --card "$card" cards 2
     fail "installed korvex-cli cards failed: $cards"
 grep -q KXINST000001 <<<"$cards" || fail "installed korvex-cli did not list the card: $cards"
 
-# The windowed program opens its single-instance socket in the data folder only once its
-# language library is loaded; without one it stops at an error box instead. Starts it on the
-# offscreen platform and waits up to the given tenths of a second for the socket; true when it
-# appeared. The program is ended either way.
+# The windowed program opens its single-instance socket in the user's runtime folder only once
+# its language library is loaded; without one it stops at an error box instead. Starts it on
+# the offscreen platform and waits up to the given tenths of a second for the socket; true when
+# it appeared. The program is ended either way.
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
 app_reaches_its_window() {
     local data=$1 tenths=$2 reached=1
-    QT_QPA_PLATFORM=offscreen "$usr/bin/korvex-updater" --data-dir "$data" --card "$card" \
-        >"$work/app.log" 2>&1 &
+    local socket=$runtime/korvex-updater/instance.socket
+    rm -f "$socket"
+    XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen "$usr/bin/korvex-updater" \
+        --data-dir "$data" --card "$card" >"$work/app.log" 2>&1 &
     app_pid=$!
     for _ in $(seq "$tenths"); do
-        if [ -S "$data/instance.socket" ]; then
+        if [ -S "$socket" ]; then
             reached=0
             break
         fi

@@ -80,6 +80,8 @@ const Slot kSlots[] = {
     {200, 220, 52, 14, Layout::Wrapped},
     {218, 220, 52, 14, Layout::Wrapped},
     {1140, 220, 52, 14, Layout::Wrapped},
+    {1182, 220, 52, 14, Layout::Wrapped},
+    {1183, 220, 52, 14, Layout::Wrapped},
     // local update page
     {133, 160, 16, 14, Layout::OneLine},
     {134, 140, 16, 14, Layout::OneLine},
@@ -160,8 +162,11 @@ private slots:
                                       .arg(needed.height())
                                       .arg(slot.width)
                                       .arg(slot.height);
-            // A single line may be as tall as the font's line; wrapped text must fit its lines.
-            const int allowedHeight = std::max(slot.height, metrics.height()) + 2;
+            // The pages grow a one-line rectangle to the height of its line; wrapped text must
+            // fit its rectangle, which clips it.
+            const int allowedHeight = slot.layout == Layout::OneLine
+                                          ? std::max(slot.height, needed.height())
+                                          : slot.height;
             if (needed.width() > slot.width || needed.height() > allowedHeight) {
                 failures << where;
             }
@@ -182,7 +187,7 @@ private slots:
         const QFontMetrics metrics(font);
         const QString item = "landrover_V12.34_EN";
         const QStringList messages = {
-            QString("%1 %2 %3! %4:%5 KB")
+            QString("%1 %2 %3! %4:%5 KB/s")
                 .arg(Text(*file, 213), item, Text(*file, 214), Text(*file, 216), "1234.56"),
             QString("%1 %2 %3!%4:%5/%6 B")
                 .arg(Text(*file, 213), item, Text(*file, 214), Text(*file, 215), "12345678",

@@ -153,7 +153,7 @@ TEST_F(LocalUpdateSessionTest, SizesCountTheCheckedPackagesAgainstTheChosenCard)
     sizes = session.Sizes(*cards);
     EXPECT_EQ(sizes.selectedText, "1 KB");
     EXPECT_FALSE(sizes.notEnoughSpace);
-    EXPECT_TRUE(sizes.remainingText.ends_with(" KB")) << sizes.remainingText;
+    EXPECT_TRUE(sizes.remainingText.ends_with("B")) << sizes.remainingText;
 
     // More than any card holds: 0xFFFFFFFF bytes a package, enough of them to pass the free space.
     const std::uint64_t free = platform::FreeSpace(dir / "card-SN0001/").value_or(0);

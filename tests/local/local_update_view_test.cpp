@@ -9,6 +9,7 @@
 #include "local_fixtures.h"
 #include "support/card_folder.h"
 #include "support/page_test_support.h"
+#include "support/random_bytes.h"
 #include "support/temp_dir.h"
 #include "widgets/button_st.h"
 #include "package_fixtures.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,12 +55,19 @@ private:
     std::string packages;
 
     // Builds a package in the package folder whose language file gives the title.
-    void Package(const std::string& name, const std::string& title, const test::TreeFiles& files)
+    void Package(const std::string& name, const std::string& title, const test::TreeFiles& files,
+                 const std::string& infoText = "Info")
     {
         test::TreeFiles tree = files;
         tree["Vehicles/" + name + "/cfg_en.ini"] = test::LanguageFile("title=" + title);
-        QCOMPARE(test::BuildPackage(*dir / ("trees/" + name), tree, packages + name + ".zip"),
-                 std::string());
+        QCOMPARE(
+            test::BuildPackage(*dir / ("trees/" + name), tree, packages + name + ".zip", infoText),
+            std::string());
+    }
+
+    static bool IsSize(const QString& text)
+    {
+        return QRegularExpression("^[0-9.]+ [KMG]B$").match(text).hasMatch();
     }
 
     // Opens the page on a card with serial SN0001 whose root is `cardRoot`.
@@ -123,7 +132,6 @@ private slots:
             {"browseButton", QRect(644, 72, 80, 24)},
             {"folderBox", QRect(334, 72, 290, 24)},
             {"deviceSelector", QRect(334, 128, 185, 20)},
-            {"selectAllBox", QRect(640, 173, 13, 13)},
             {"packageList", QRect(336, 192, 388, 220)},
             {"installButton", QRect(130, 432, 130, 40)},
             {"progressBar", QRect(100, 480, 580, 20)},
@@ -131,12 +139,16 @@ private slots:
         for (const auto& [name, rect] : places) {
             QCOMPARE(Control<QWidget>(page, name)->geometry(), rect);
         }
+        QCOMPARE(Control<QCheckBox>(page, "selectAllBox")->pos(), QPoint(640, 173));
+        QVERIFY(test::ShowsWholeIndicator(Control<QCheckBox>(page, "selectAllBox")));
         QVERIFY(!Control<QLineEdit>(page, "folderBox")->isEnabled());
         QCOMPARE(Control<CButtonST>(page, "browseButton")->text(), ResourceString(140));
         QCOMPARE(InstallButton()->text(), ResourceString(130));
         QCOMPARE(Control<QComboBox>(page, "deviceSelector")->currentText(), QString("SN0001"));
         QCOMPARE(QString::fromStdString(GlobalData().selectedSerial), QString("SN0001"));
         QCOMPARE(page->SelectedTotalText(), QString("0 KB"));
+        // The card's free space shows before any folder is chosen.
+        QVERIFY(IsSize(page->RemainingText()));
         QVERIFY(page->pageMessage.isEmpty());
 
         // The progress label sits on the dark band at the bottom, so it is drawn white.
@@ -225,6 +237,50 @@ private slots:
         QCOMPARE(test::ReadFile(card + "Brindlemar/Vehicles/b/x.bin"), std::string(200000, 'b'));
     }
 
+    // Clicking a package's check box shows that package's info, whichever was current.
+    void CheckBoxShowsTheInfoOfItsOwnPackage()
+    {
+        Package("a", "alpha", {{"Vehicles/a/x.bin", "a"}}, "AlphaInfo");
+        Package("b", "bravo", {{"Vehicles/b/x.bin", "b"}}, "BravoInfo");
+        OpenPage(*dir / "card/");
+        ScanFolder(packages);
+        const auto clickItem = [this](int row, bool onCheckBox) {
+            const QRect rect = List()->visualItemRect(List()->item(row));
+            const QPoint point = onCheckBox
+                                     ? QPoint(rect.left() + rect.height() / 2, rect.center().y())
+                                     : rect.center();
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, point);
+        };
+        clickItem(0, false);
+        QCOMPARE(page->InfoText(), QString("AlphaInfo"));
+        clickItem(1, true);
+        QCOMPARE(List()->item(1)->checkState(), Qt::Unchecked);
+        QCOMPARE(page->InfoText(), QString("BravoInfo"));
+        clickItem(0, true);
+        QCOMPARE(List()->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(page->InfoText(), QString("AlphaInfo"));
+    }
+
+    // After a run the space left is read anew from the card.
+    void SpaceLeftIsRefreshedAfterInstalling()
+    {
+        const std::string small = *dir / "small/";
+        test::SmallVolume volume(small, "8m");
+        if (!volume.Mounted()) {
+            QSKIP("a small card needs the right to mount a tmpfs");
+        }
+        Package("a", "alpha", {{"Vehicles/a/x.bin", test::RandomBytes(2 << 20, 7)}});
+        OpenPage(small);
+        ScanFolder(packages);
+        const QString before = page->RemainingText();
+        test::MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QTest::mouseClick(InstallButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.Count() > 0, 20000);
+        QVERIFY(IsSize(page->RemainingText()));
+        QVERIFY2(page->RemainingText() != before, qPrintable(before));
+        frame.reset(); // before the volume goes
+    }
+
     void FailedPackageIsNamedInTheFinalMessage()
     {
         Package("a", "alpha", {{"Vehicles/a/x.bin", "a"}});
@@ -288,7 +344,7 @@ private slots:
 
         // Unchecking the package gives the space back.
         List()->item(0)->setCheckState(Qt::Unchecked);
-        QVERIFY(page->RemainingText().endsWith(" KB"));
+        QVERIFY(IsSize(page->RemainingText()));
         frame.reset(); // before the volume goes
     }
 
@@ -365,7 +421,7 @@ private slots:
         QTRY_VERIFY(page->pageMessage.isEmpty());
         QVERIFY(!InstallButton()->isHidden());
         QCOMPARE(QString::fromStdString(GlobalData().selectedSerial), QString("SN0003"));
-        QVERIFY(page->RemainingText().endsWith(" KB"));
+        QVERIFY(IsSize(page->RemainingText()));
     }
 };
 

@@ -1,10 +1,13 @@
 #include "online/net_update_session.h"
 
+#include "core/global_data.h"
 #include "core/item_queue.h"
 #include "core/messages.h"
 #include "core/update_item.h"
 #include "online/net_update_texts.h"
 #include "online/server_status.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,7 @@ protected:
     }
 
     NetUpdateSession session_{IdText};
+    CGlobalData data_;
     ItemQueue pending_;
     ItemQueue failed_;
 };
@@ -142,8 +146,10 @@ TEST_F(RunTest, ItemStatusesMarkTheirRowsAndCount)
     }
     EXPECT_FALSE(session_.OnItemStatus(Code(ItemStatus::Installed), 7)); // no such row
     EXPECT_EQ(session_.installedCount, 1);
-    // Only the install failure is kept for the final message, with its reason.
-    EXPECT_EQ(session_.installFailures, (std::vector<InstallFailure>{{"beta_V3_EN", "why"}}));
+    // The run keeps how each of its packages ended, with the reason of the last failure.
+    EXPECT_EQ(session_.RunPackages(),
+              (std::vector<RunPackage>{{"alpha", "V2", "EN", true, "#205", ""},
+                                       {"beta", "V3", "EN", false, "#217", "why"}}));
 
     EXPECT_TRUE(session_.OnItemStatus(Code(ItemStatus::WorkerFailed), 0));
     EXPECT_EQ(session_.pageMessage, "#189");
@@ -155,7 +161,48 @@ TEST_F(RunTest, ItemStatusesMarkTheirRowsAndCount)
     ASSERT_EQ(pending_.Pop(again), 1);
     EXPECT_EQ(again.row, 2);
     EXPECT_EQ(session_.installedCount, 0);
-    EXPECT_TRUE(session_.installFailures.empty());
+    EXPECT_EQ(session_.RunPackages().size(), 1u);
+
+    // Nothing left to queue: the page says so.
+    session_.list.SetChecked(2, false);
+    EXPECT_EQ(session_.BuildDownloadQueue(pending_), 0);
+    EXPECT_EQ(session_.pageMessage, "#1183");
+}
+
+TEST_F(RunTest, FinishedRunNamesWhatIsNotInstalledAndKeepsItsRow)
+{
+    struct Case {
+        const char* name;
+        std::vector<ItemStatus> betaReports;
+        std::string reason;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"download failed, not retried", {ItemStatus::DownloadFailed}, "#1180", "#212"},
+        {"never reached", {}, "#1181", "#212"},
+        {"install failed", {ItemStatus::Downloaded, ItemStatus::InstallFailed}, "why", "#217"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_ = NetUpdateSession(IdText);
+        pending_.Clear();
+        SetUp();
+        EXPECT_FALSE(session_.OnItemStatus(Code(ItemStatus::Installed), 1));
+        for (ItemStatus report : c.betaReports) {
+            EXPECT_FALSE(session_.OnItemStatus(Code(report), 2, "why"));
+        }
+        session_.FinishRun(data_, "");
+        EXPECT_EQ(session_.pageState, PageState::Idle);
+        EXPECT_EQ(session_.installFailures,
+                  (std::vector<InstallFailure>{{"beta_V3_EN", c.reason}}));
+        // The card (none here) holds nothing of it: its row stays with the offer and status.
+        const auto& rows = session_.list.Rows();
+        const auto beta = std::find_if(rows.begin(), rows.end(),
+                                       [](const SoftwareRow& row) { return row.name == "beta"; });
+        ASSERT_NE(beta, rows.end());
+        EXPECT_EQ(beta->offered, "V3");
+        EXPECT_EQ(beta->status, c.status);
+    }
 }
 
 TEST_F(RunTest, ProgressShowsBytesInTheFirstSecondThenTheSpeed)
@@ -164,7 +211,7 @@ TEST_F(RunTest, ProgressShowsBytesInTheFirstSecondThenTheSpeed)
     session_.OnDownloadProgress(1, 1234, 100);
     EXPECT_EQ(session_.pageMessage, "#213 alpha_V2 #214!#215:1234/5000 B");
     session_.OnDownloadProgress(1, 4999, 103); // 4999 / 3 = 1666 bytes per second
-    EXPECT_EQ(session_.pageMessage, "#213 alpha_V2_EN #214! #216:1.67 KB");
+    EXPECT_EQ(session_.pageMessage, "#213 alpha_V2_EN #214! #216:1.67 KB/s");
 }
 
 TEST_F(RunTest, EndOfTheRunAsksForRetryOnlyWithFailures)
@@ -178,7 +225,7 @@ TEST_F(RunTest, EndOfTheRunAsksForRetryOnlyWithFailures)
 
     EXPECT_EQ(session_.BeginRetry(failed_, pending_), 1);
     EXPECT_EQ(session_.list.Rows().size(), 1u);
-    session_.FinishRun();
+    session_.FinishRun(data_, "");
     EXPECT_EQ(session_.pageState, PageState::Idle);
     EXPECT_EQ(session_.pageMessage, "#218");
     // A worker that ends after the run was broken off has nothing left to finish.
@@ -196,7 +243,7 @@ TEST_F(RunTest, DecliningToCloseStillHandlesTheEndOfTheRun)
 
     EXPECT_TRUE(session_.BeginClose());
     EXPECT_FALSE(session_.CloseDeclined()); // the run did not end meanwhile
-    session_.FinishRun();
+    session_.FinishRun(data_, "");
     EXPECT_FALSE(session_.BeginClose()); // idle: no question
 }
 

@@ -169,11 +169,14 @@ private:
         return names;
     }
 
+    // Fills the page while it is disabled, as the start page does behind the splash.
     void OpenPage()
     {
         frame_ = std::make_unique<CMainFrame>();
         page_ = new ObservedPage(frame_.get());
+        page_->setEnabled(false);
         page_->RefreshPage();
+        page_->setEnabled(true);
         frame_->SetActiveView(page_);
         frame_->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
@@ -247,7 +250,8 @@ private slots:
         QCOMPARE(Child<QLineEdit>("userEdit")->maxLength(), 64);
         QCOMPARE(Child<QLineEdit>("passwordEdit")->maxLength(), 48);
         QCOMPARE(Child<QLineEdit>("passwordEdit")->echoMode(), QLineEdit::Password);
-        QCOMPARE(Child<QCheckBox>("rememberCheck")->geometry(), QRect(687, 150, 13, 13));
+        QCOMPARE(Child<QCheckBox>("rememberCheck")->pos(), QPoint(687, 150));
+        QVERIFY(test::ShowsWholeIndicator(Child<QCheckBox>("rememberCheck")));
         QCOMPARE(Child<QComboBox>("deviceSelector")->geometry(), QRect(550, 210, 150, 20));
         QCOMPARE(Child<QComboBox>("deviceSelector")->currentText(), QString(kSerial));
         QCOMPARE(Child<QGroupBox>("infoGroup")->geometry(), QRect(460, 250, 270, 165));
@@ -270,6 +274,34 @@ private slots:
         QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
                                      {"alpha", "V1.00", "", false},
                                      {"beta", "V2.00", "", false}}));
+        // The heading's descenders ("g", "p") reach below its 16-pixel rectangle.
+        const QImage page = page_->grab().toImage();
+        bool descenders = false;
+        for (int y = 66; y < 71; ++y) {
+            for (int x = 460; x < 710; ++x) {
+                descenders = descenders || qGray(page.pixel(x, y)) < 100;
+            }
+        }
+        QVERIFY(descenders);
+    }
+
+    // Until the server's answer says that a row has nothing newer, every row is drawn in the
+    // list's own colour; then only those rows are dimmed.
+    void RowsLookNormalUntilTheServerAnswers()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        const auto dimmed = [this] {
+            QList<bool> rows;
+            for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+                rows.append(List()->topLevelItem(i)->data(1, Qt::ForegroundRole).isValid());
+            }
+            return rows;
+        };
+        QCOMPARE(dimmed(), (QList<bool>{false, false, false}));
+        SignInAndWaitForTheList();
+        QCOMPARE(Names(), (QStringList{"virirurira", "alpha", "beta", "gamma"}));
+        QCOMPARE(dimmed(), (QList<bool>{true, false, true, false}));
     }
 
     void RefusesAShortPasswordBeforeSigningIn()
@@ -283,6 +315,26 @@ private slots:
         QCOMPARE(answerer.LastTitle(), QString("Error"));
         QCOMPARE(answerer.LastIcon(), QMessageBox::Critical);
         QCOMPARE(page_->Session().pageState, PageState::Idle);
+    }
+
+    // Enter in the password field signs in; an update with nothing checked says so.
+    void EnterSignsInAndAnUpdateOfNothingSaysSo()
+    {
+        PrepareCardAndCatalog();
+        OpenPage();
+        Child<QLineEdit>("userEdit")->setText("tester");
+        Child<QLineEdit>("passwordEdit")->setText("secret99");
+        QTest::keyClick(Child<QLineEdit>("passwordEdit"), Qt::Key_Return);
+        QCOMPARE(page_->Session().pageState, PageState::SigningIn);
+        QTRY_COMPARE_WITH_TIMEOUT(page_->Session().pageState, PageState::ListShown, kRunTimeoutMs);
+
+        for (int row : {1, 3}) { // alpha and gamma, the checked ones
+            const QRect rect = List()->visualItemRect(List()->topLevelItem(row));
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        QCOMPARE(page_->Session().pageState, PageState::ListShown);
+        QCOMPARE(page_->pageMessage, ResourceString(1183));
     }
 
     void WrongPasswordIsRefusedAndTheSignInOfferedAgain()
@@ -349,11 +401,20 @@ private slots:
         test::MessageBoxAnswerer answerer(QMessageBox::No);
         QTest::mouseClick(UpdateButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 2, kRunTimeoutMs);
-        QCOMPARE(answerer.LastText(), ResourceString(157));
+        // No to the retry: the final box names the package that is missing, and why.
+        QCOMPARE(answerer.LastText(), ResourceString(157) + "\n\n" + ResourceString(1132).arg(1) +
+                                          "\ngamma_V1.00_EN: " + ResourceString(1180));
+        QCOMPARE(answerer.LastIcon(), QMessageBox::Warning);
         QCOMPARE(page_->lastStatus["gamma"], ResourceString(212));
         QCOMPARE(page_->lastStatus["alpha"], ResourceString(205));
         QCOMPARE(page_->Session().installedCount, 1);
         QCOMPARE(page_->pageMessage, ResourceString(218));
+        // The list is rebuilt from the card, and the missing package keeps its row and status.
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V2.00", "", false},
+                                     {"beta", "V2.00", "", false},
+                                     {"gamma", "", "V1.00", false}}));
+        QCOMPARE(List()->topLevelItem(3)->text(5), ResourceString(212));
     }
 
     void PackageThatCannotBeInstalledIsNamedInTheFinalMessage()

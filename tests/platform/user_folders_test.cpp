@@ -136,6 +136,28 @@ TEST_F(UserFoldersTest, TempFolderIsPrivateAndLiesInTheUsersCache)
     EXPECT_EQ(PermissionsOf(dir_ / ("korvex-updater-" + std::to_string(geteuid()))), 0700u);
 }
 
+TEST_F(UserFoldersTest, RuntimeFolderIsTheSessionsOrThePrivateTemporaryOne)
+{
+    Set("TMPDIR", dir_.Path().string());
+    const std::string shared = dir_ / ("korvex-updater-" + std::to_string(geteuid()) + "/");
+    fs::create_directory(dir_ / "run");
+    chmod((dir_ / "run").c_str(), 0700);
+    Set("XDG_RUNTIME_DIR", dir_ / "run");
+    EXPECT_EQ(UserRuntimeFolder(), dir_ / "run/korvex-updater/");
+    EXPECT_EQ(PermissionsOf(dir_ / "run/korvex-updater"), 0700u);
+
+    // A runtime folder others may enter, a missing or a relative one is not used.
+    chmod((dir_ / "run").c_str(), 0755);
+    EXPECT_EQ(UserRuntimeFolder(), shared);
+    for (const std::optional<std::string>& ignored :
+         {std::optional<std::string>(), std::optional<std::string>(dir_ / "missing"),
+          std::optional<std::string>("relative/run")}) {
+        Set("XDG_RUNTIME_DIR", ignored);
+        EXPECT_EQ(UserRuntimeFolder(), shared);
+    }
+    EXPECT_EQ(PermissionsOf(shared.substr(0, shared.size() - 1)), 0700u);
+}
+
 TEST_F(UserFoldersTest, CacheFolderOfAnotherUserIsPassedOver)
 {
     if (!CanGiveAway()) {

@@ -3,11 +3,23 @@
 #include <cstdlib>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 
 #include "core/global_data.h"
 
 namespace korvex::test {
+
+bool ShowsWholeIndicator(const QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return !indicator.isEmpty() && box->rect().contains(indicator);
+}
 
 bool LoadBuiltLanguageLibrary(platform::LangId language)
 {

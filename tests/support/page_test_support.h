@@ -9,11 +9,16 @@
 
 #include "platform/system_language.h"
 
+class QCheckBox;
+
 namespace korvex::test {
 
 // Loads the language library built beside the program (KORVEX_TEST_BIN_DIR) into the shared
 // state, so that pages show their real texts. False when it cannot be loaded.
 bool LoadBuiltLanguageLibrary(platform::LangId language = platform::kLangEnglishUs);
+
+// Whether the check box is large enough for the box its style draws: no edge is cut off.
+bool ShowsWholeIndicator(const QCheckBox* box);
 
 // Answers every message box that opens while it lives with the given button, and remembers
 // what the boxes showed. A test that expects no box keeps one too, so that a wrong box cannot
