@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ using namespace korvex;
 
 // Makes installed on the card; the list offers a newer version of each and new makes besides.
 constexpr int kInstalledMakes = 300;
-constexpr int kRuns = 15;
+constexpr int kDefaultRuns = 15;
 
 std::string MakeName(int index)
 {
@@ -70,12 +71,12 @@ struct Timing {
     double max = 0;
 };
 
-Timing Measure(int entries, const SoftwareListModel& card)
+Timing Measure(int entries, int runs, const SoftwareListModel& card)
 {
     const std::string list = BuildList(entries);
     std::vector<double> times;
     std::size_t rows = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         times.push_back(TimeOnce(list, card, rows));
     }
     std::sort(times.begin(), times.end());
@@ -83,17 +84,20 @@ Timing Measure(int entries, const SoftwareListModel& card)
     std::printf(
         "%7d entries (%zu KB, %zu rows): median %.1f ms (min %.1f, max %.1f) over %d runs\n",
         entries, list.size() / 1024, rows, timing.median * 1e3, timing.min * 1e3, timing.max * 1e3,
-        kRuns);
+        runs);
+    std::fflush(stdout);
     return timing;
 }
 
 } // namespace
 
-int main()
+// Usage: korvex-software-list-bench [RUNS]   (default 15 runs of each size)
+int main(int argc, char** argv)
 {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
     const SoftwareListModel card = CardRows();
-    const Timing small = Measure(10000, card);
-    const Timing large = Measure(100000, card);
+    const Timing small = Measure(10000, runs, card);
+    const Timing large = Measure(100000, runs, card);
     std::printf("growth for 10x the entries: %.1fx (median), %.1fx .. %.1fx (min, max)\n",
                 large.median / small.median, large.min / small.min, large.max / small.max);
     return 0;
