@@ -9,11 +9,12 @@
 #include "platform/code_page.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -52,17 +53,26 @@ SoftwareListModel CardRows()
     return model;
 }
 
+// The processor time this thread has used, in seconds. The work is single-threaded, and on a
+// shared machine the wall clock would also count the time other programs take.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds to parse the list and merge it into a fresh copy of the card's rows.
 double TimeOnce(const std::string& list, const SoftwareListModel& card, std::size_t& rows)
 {
     SoftwareListModel model = card;
     ItemQueue queue;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     ParseSoftwareList(list, {"EN", "/card/", platform::kCodePageWestern}, queue);
     model.MergeServerList(queue);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = ThreadSeconds();
     rows = model.Rows().size();
-    return std::chrono::duration<double>(end - start).count();
+    return end - start;
 }
 
 struct Timing {
@@ -81,10 +91,10 @@ Timing Measure(int entries, int runs, const SoftwareListModel& card)
     }
     std::sort(times.begin(), times.end());
     const Timing timing{times[times.size() / 2], times.front(), times.back()};
-    std::printf(
-        "%7d entries (%zu KB, %zu rows): median %.1f ms (min %.1f, max %.1f) over %d runs\n",
-        entries, list.size() / 1024, rows, timing.median * 1e3, timing.min * 1e3, timing.max * 1e3,
-        runs);
+    std::printf("%7d entries (%zu KB, %zu rows): median %.1f ms of processor time (min %.1f, max "
+                "%.1f) over %d runs\n",
+                entries, list.size() / 1024, rows, timing.median * 1e3, timing.min * 1e3,
+                timing.max * 1e3, runs);
     std::fflush(stdout);
     return timing;
 }
