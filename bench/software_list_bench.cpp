@@ -9,10 +9,12 @@
 #include "platform/code_page.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -20,7 +22,7 @@ using namespace korvex;
 
 // Makes installed on the card; the list offers a newer version of each and new makes besides.
 constexpr int kInstalledMakes = 300;
-constexpr int kRuns = 15;
+constexpr int kDefaultRuns = 15;
 
 std::string MakeName(int index)
 {
@@ -51,17 +53,26 @@ SoftwareListModel CardRows()
     return model;
 }
 
+// The processor time this thread has used, in seconds. The work is single-threaded, and on a
+// shared machine the wall clock would also count the time other programs take.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds to parse the list and merge it into a fresh copy of the card's rows.
 double TimeOnce(const std::string& list, const SoftwareListModel& card, std::size_t& rows)
 {
     SoftwareListModel model = card;
     ItemQueue queue;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     ParseSoftwareList(list, {"EN", "/card/", platform::kCodePageWestern}, queue);
     model.MergeServerList(queue);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = ThreadSeconds();
     rows = model.Rows().size();
-    return std::chrono::duration<double>(end - start).count();
+    return end - start;
 }
 
 struct Timing {
@@ -70,30 +81,33 @@ struct Timing {
     double max = 0;
 };
 
-Timing Measure(int entries, const SoftwareListModel& card)
+Timing Measure(int entries, int runs, const SoftwareListModel& card)
 {
     const std::string list = BuildList(entries);
     std::vector<double> times;
     std::size_t rows = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         times.push_back(TimeOnce(list, card, rows));
     }
     std::sort(times.begin(), times.end());
     const Timing timing{times[times.size() / 2], times.front(), times.back()};
-    std::printf(
-        "%7d entries (%zu KB, %zu rows): median %.1f ms (min %.1f, max %.1f) over %d runs\n",
-        entries, list.size() / 1024, rows, timing.median * 1e3, timing.min * 1e3, timing.max * 1e3,
-        kRuns);
+    std::printf("%7d entries (%zu KB, %zu rows): median %.1f ms of processor time (min %.1f, max "
+                "%.1f) over %d runs\n",
+                entries, list.size() / 1024, rows, timing.median * 1e3, timing.min * 1e3,
+                timing.max * 1e3, runs);
+    std::fflush(stdout);
     return timing;
 }
 
 } // namespace
 
-int main()
+// Usage: korvex-software-list-bench [RUNS]   (default 15 runs of each size)
+int main(int argc, char** argv)
 {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
     const SoftwareListModel card = CardRows();
-    const Timing small = Measure(10000, card);
-    const Timing large = Measure(100000, card);
+    const Timing small = Measure(10000, runs, card);
+    const Timing large = Measure(100000, runs, card);
     std::printf("growth for 10x the entries: %.1fx (median), %.1fx .. %.1fx (min, max)\n",
                 large.median / small.median, large.min / small.min, large.max / small.max);
     return 0;

@@ -160,7 +160,7 @@ void SoftwareListModel::InsertInWalkOrder(std::vector<SoftwareRow> added)
     // How many rows stay in front of each added row; found before any row is moved.
     const std::vector<std::size_t> keyRows = WalkKeyRows();
     std::vector<std::size_t> rowsBefore(added.size());
-    std::size_t index = 1;
+    std::size_t index = std::min<std::size_t>(1, rows_.size()); // row 0 stays first
     for (std::size_t i = 0; i < added.size(); ++i) {
         while (index < rows_.size() && !(added[i].name < rows_[keyRows[index]].name)) {
             ++index;

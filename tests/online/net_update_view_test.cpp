@@ -350,6 +350,20 @@ private slots:
         QVERIFY(Child<QLineEdit>("userEdit")->isEnabled());
     }
 
+    void SaysOnceHowManyEntriesOfTheListWereIgnored()
+    {
+        const std::string list = Temp("list.txt");
+        test::WriteFile(list, "Alpha,V2.00,EN;../../x,V1,EN;\x1b[2JFAKE,V1,EN;");
+        PrepareCardAndCatalog({"--list-file", list});
+        OpenPage();
+        SignInAndWaitForTheList();
+        QCOMPARE(page_->pageMessage,
+                 ResourceString(194) + " 2 entries of the server's list were ignored.");
+        QCOMPARE(Rows(), (QList<Row>{{"virirurira", "V1.00", "", false},
+                                     {"alpha", "V1.00", "V2.00", true},
+                                     {"beta", "V2.00", "", false}}));
+    }
+
     void SignsInUpdatesTheNewerSoftwareAndRebuildsTheList()
     {
         PrepareCardAndCatalog();
