@@ -56,6 +56,20 @@ std::uint64_t LeadingNumber(std::string_view text)
     return value;
 }
 
+// Why a transfer was given up by its pace; empty when it was not.
+std::string GivenUpReason(TransferPace::Verdict verdict)
+{
+    switch (verdict) {
+    case TransferPace::Verdict::Stalled:
+        return "no data moved for the stall time-out";
+    case TransferPace::Verdict::TooSlow:
+        return "the transfer stayed below the lowest acceptable speed";
+    case TransferPace::Verdict::Moving:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 void InitHttp()
@@ -67,29 +81,17 @@ void InitHttp()
 // The state of one request while libcurl runs it.
 struct HttpSession::Transfer {
     Transfer(HttpAnswerSink& answerSink, const platform::StopEvent& stopRequest,
-             const std::atomic<bool>& sessionClosing, std::chrono::seconds stallLimit)
-        : sink(answerSink), stop(stopRequest), closing(sessionClosing), stallTimeout(stallLimit)
+             const std::atomic<bool>& sessionClosing, const TransferPace::Limits& paceLimits)
+        : sink(answerSink), stop(stopRequest), closing(sessionClosing),
+          pace(paceLimits, std::chrono::steady_clock::now())
     {
-    }
-
-    // True when no byte moved for the stall time-out.
-    bool Stalled(curl_off_t bytesMoved)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (bytesMoved != lastBytesMoved) {
-            lastBytesMoved = bytesMoved;
-            lastMove = now;
-        }
-        return now - lastMove >= stallTimeout;
     }
 
     HttpAnswerSink& sink;
     const platform::StopEvent& stop;
     const std::atomic<bool>& closing;
-    const std::chrono::seconds stallTimeout;
-    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
-    curl_off_t lastBytesMoved = 0;
-    bool stalled = false;
+    TransferPace pace;
+    TransferPace::Verdict verdict = TransferPace::Verdict::Moving; // not Moving: given up
     bool answerStarted = false; // a status line arrived
     bool sinkRefused = false;
     long statusCode = 0;
@@ -137,7 +139,7 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
     curl_easy_setopt(handle_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings.connectTimeout.count()));
-    stallTimeout_ = settings.stallTimeout;
+    paceLimits_ = {settings.stallTimeout, settings.lowSpeedLimit, settings.lowSpeedWindow};
     curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &HttpSession::OnHeaderLine);
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpSession::OnBodyBytes);
     curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &HttpSession::OnProgress);
@@ -168,13 +170,14 @@ void HttpSession::Close()
 }
 
 HttpResult HttpSession::Get(std::string_view body, HttpAnswerSink& sink,
-                            const platform::StopEvent& stop)
+                            const platform::StopEvent& stop, std::chrono::milliseconds deadline)
 {
     std::lock_guard lock(mutex_);
     if (handle_ == nullptr) {
         return {HttpOutcome::NoSession, "the session is not open"};
     }
-    Transfer transfer{sink, stop, closing_, stallTimeout_};
+    Transfer transfer{sink, stop, closing_, paceLimits_};
+    curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count()));
     curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &transfer);
@@ -184,15 +187,17 @@ HttpResult HttpSession::Get(std::string_view body, HttpAnswerSink& sink,
     const CURLcode code = curl_easy_perform(handle_);
     curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
 
-    std::string detail =
-        transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(code);
+    std::string detail = GivenUpReason(transfer.verdict);
+    if (detail.empty()) {
+        detail = transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(code);
+    }
     if (code == CURLE_OK) {
         return {HttpOutcome::Answered, {}};
     }
     if (transfer.sinkRefused) {
         return {HttpOutcome::Refused, std::move(detail)};
     }
-    if (!transfer.stalled &&
+    if (transfer.verdict == TransferPace::Verdict::Moving &&
         (code == CURLE_ABORTED_BY_CALLBACK || stop.IsSignalled() || closing_)) {
         return {HttpOutcome::Stopped, std::move(detail)};
     }
@@ -255,10 +260,11 @@ int HttpSession::OnProgress(void* context, curl_off_t, curl_off_t received, curl
     if (transfer.stop.IsSignalled() || transfer.closing) {
         return 1;
     }
-    // libcurl's own low-speed limit averages over several seconds and so ends a dead transfer
-    // only seconds after its time; counting moved bytes here keeps the bound close.
-    transfer.stalled = transfer.Stalled(received + sent);
-    return transfer.stalled ? 1 : 0;
+    // libcurl's own low-speed limit averages over a few seconds only and ends a dead transfer
+    // seconds after its time; judging the moved bytes here keeps both bounds close.
+    transfer.verdict = transfer.pace.Update(static_cast<std::uint64_t>(received + sent),
+                                            std::chrono::steady_clock::now());
+    return transfer.verdict == TransferPace::Verdict::Moving ? 0 : 1;
 }
 
 void HttpSession::BreakConnections()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/transfer_pace.h"
 #include "platform/stop_event.h"
 
 #include <atomic>
@@ -40,6 +41,11 @@ struct HttpSettings {
     // A request or an answer during which no byte moves for this long is given up (checked
     // about once a second).
     std::chrono::seconds stallTimeout{30};
+    // A transfer that moves fewer than lowSpeedLimit bytes a second on average over the last
+    // lowSpeedWindow is given up too, so that a server trickling a few bytes now and then cannot
+    // hold it for ever. Transfers shorter than the window are never too slow.
+    std::uint64_t lowSpeedLimit = 1024;
+    std::chrono::milliseconds lowSpeedWindow{60000};
 };
 
 enum class HttpOpenResult {
@@ -83,8 +89,10 @@ public:
     void Close();
 
     // Sends a request with the given body and hands the answer to the sink as it arrives. The
-    // transfer is aborted as soon as `stop` is signalled.
-    HttpResult Get(std::string_view body, HttpAnswerSink& sink, const platform::StopEvent& stop);
+    // transfer is aborted as soon as `stop` is signalled, and given up when it stalls, moves too
+    // slowly, or (with a deadline other than zero) has not ended within the deadline.
+    HttpResult Get(std::string_view body, HttpAnswerSink& sink, const platform::StopEvent& stop,
+                   std::chrono::milliseconds deadline = {});
 
 private:
     struct Transfer;
@@ -98,7 +106,7 @@ private:
     std::mutex mutex_;              // guards the handle; held for the length of a transfer
     CURL* handle_ = nullptr;        // the connection handle
     curl_slist* headers_ = nullptr; // the request headers set on it
-    std::chrono::seconds stallTimeout_{30};
+    TransferPace::Limits paceLimits_;
     std::atomic<bool> closing_{false};
     std::mutex socketsMutex_;            // guards sockets_ and their closing
     std::vector<curl_socket_t> sockets_; // the sockets the handle has open

@@ -22,11 +22,11 @@ UpdateClient::UpdateClient(UpdateClientSettings settings)
       codePage_(settings.codePage != 0 ? settings.codePage : platform::SystemAnsiCodePage()),
       clock_(settings.clock ? std::move(settings.clock) : CurrentLoginClock),
       texts_(std::move(settings.texts)),
-      verifyInstalls_(settings.verifyInstalls), httpSettings_{
-                                                    settings.server.empty()
-                                                        ? DefaultServer(settings.resourceLangId)
-                                                        : std::move(settings.server),
-                                                    settings.connectTimeout, settings.stallTimeout}
+      verifyInstalls_(settings.verifyInstalls), signInDeadline_(settings.signInDeadline),
+      httpSettings_{settings.server.empty() ? DefaultServer(settings.resourceLangId)
+                                            : std::move(settings.server),
+                    settings.connectTimeout, settings.stallTimeout, settings.lowSpeedLimit,
+                    settings.lowSpeedWindow}
 {
 }
 

@@ -33,6 +33,12 @@ struct UpdateClientSettings {
     // Longest wait for a connection, and for a request or an answer that does not move at all.
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::seconds stallTimeout{30};
+    // A transfer slower than lowSpeedLimit bytes a second on average over lowSpeedWindow is
+    // given up, and the sign-in and the list request each end within signInDeadline: a server
+    // that trickles ends every attempt in bounded time.
+    std::uint64_t lowSpeedLimit = 1024;
+    std::chrono::milliseconds lowSpeedWindow{60000};
+    std::chrono::milliseconds signInDeadline{120000};
     // Windows code page of the login texts, the software list and the package names on the wire;
     // 0 takes the system's ANSI code page.
     unsigned codePage = 0;
@@ -129,6 +135,7 @@ private:
     const std::function<LoginClock()> clock_;
     const TextSource texts_;
     const bool verifyInstalls_;
+    const std::chrono::milliseconds signInDeadline_;
     HttpSettings httpSettings_;
     HttpSession session_;
 
