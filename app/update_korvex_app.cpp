@@ -67,8 +67,10 @@ QString QtLocaleNameFor(platform::LangId language)
 AppOptions ParseCommandLine(const QApplication& app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Updates the vehicle software on the diagnostic device's memory card."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Updates the vehicle software on the diagnostic device's memory card.\n"
+        "The update server is reached through the proxy named by http_proxy (https_proxy for an "
+        "https:// server, all_proxy for both), except for the hosts listed in no_proxy."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption card(QStringLiteral("card"),

@@ -15,7 +15,9 @@ using namespace korvex::cli;
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 done, 1 something failed (named on stderr), 2 usage error or a question "
-    "that needs --yes, 3 sign-in refused or update server unreachable.";
+    "that needs --yes, 3 sign-in refused or update server unreachable.\n"
+    "Proxies: the update server is reached through the proxy named by http_proxy (https_proxy "
+    "for an https:// server, all_proxy for both), except for the hosts listed in no_proxy.";
 
 // Adds --serial to a subcommand.
 void AddSerialOption(CLI::App& command, std::string& serial)

@@ -136,7 +136,8 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, "http-get-demo");
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // No proxy option is set: libcurl then takes the proxy from http_proxy, https_proxy and
+    // all_proxy and the exceptions from no_proxy, as the user's other programs do.
     curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings.connectTimeout.count()));
     paceLimits_ = {settings.stallTimeout, settings.lowSpeedLimit, settings.lowSpeedWindow};

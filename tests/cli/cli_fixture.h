@@ -26,8 +26,10 @@ protected:
     void AddPackage(const std::string& make, const std::string& version,
                     const std::string& language, std::string folder = {});
 
-    // Runs korvex-cli with the card and data folder, then `arguments`.
-    CommandResult Cli(const std::vector<std::string>& arguments) const;
+    // Runs korvex-cli with the card and data folder, then `arguments`; `environment` holds
+    // further NAME=VALUE variables for it.
+    CommandResult Cli(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {}) const;
 
     // The arguments of an update signed in as the test account against `server`.
     static std::vector<std::string> Update(const std::string& server,

@@ -3,6 +3,7 @@
 #include "platform/card_volume.h"
 #include "support/random_bytes.h"
 #include "support/record_line.h"
+#include "support/listening_process.h"
 #include "update_server_process.h"
 
 #include <chrono>
@@ -91,6 +92,43 @@ TEST_F(CliTest, FailedSignInEndsWithStatusThreeAndSaysWhy)
         EXPECT_EQ(result.exitCode, 3) << result.output;
         EXPECT_THAT(result.output, HasSubstr(c.message));
         EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+    }
+}
+
+TEST_F(CliTest, UpdateGoesThroughTheProxyOfTheEnvironmentUnlessNoProxyCoversTheServer)
+{
+    AddPackage("Calderon", "V3.00", "EN");
+    UpdateServerProcess server(dir / "server", catalog);
+    const std::string log = dir / "proxy.log";
+    ListeningProcess proxy({"python3", KORVEX_FORWARDING_PROXY, log});
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(proxy.Started());
+    const std::string proxyUrl = "http://" + proxy.Address();
+    const std::string requestLine = "GET http://" + server.Address() + "/WifiServer.aspx HTTP/1.1";
+    struct Case {
+        std::string name;
+        std::vector<std::string> environment;
+        std::size_t proxiedRequests; // sign-in, list and download, or none
+    };
+    const Case cases[] = {
+        {"http_proxy", {"http_proxy=" + proxyUrl, "no_proxy="}, 3},
+        {"all_proxy", {"http_proxy=", "all_proxy=" + proxyUrl, "no_proxy="}, 3},
+        {"no_proxy names the server",
+         {"http_proxy=" + proxyUrl, "no_proxy=example.org,127.0.0.1"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product + "/Vehicles/Calderon");
+        WriteFile(log, "");
+        const CommandResult result = Cli(Update(server.Address()), c.environment);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));
+        std::string expected;
+        for (std::size_t i = 0; i < c.proxiedRequests; ++i) {
+            expected += requestLine + "\n";
+        }
+        EXPECT_EQ(ReadFile(log), expected);
     }
 }
 
