@@ -78,15 +78,22 @@ AppOptions ParseCommandLine(const QApplication& app)
                                   QStringLiteral("FOLDER"));
     const QCommandLineOption server(
         QStringLiteral("server"),
-        QStringLiteral("Use the update server at ADDRESS (host:port) instead of the built-in one."),
+        QStringLiteral("Use the update server at ADDRESS (host:port, or https://host[:port] for "
+                       "one that speaks TLS) instead of the built-in one."),
         QStringLiteral("ADDRESS"));
+    const QCommandLineOption caFile(
+        QStringLiteral("cacert"),
+        QStringLiteral("Check an https:// server's certificate against the certificate "
+                       "authorities in FILE (PEM) instead of the system's."),
+        QStringLiteral("FILE"));
     const QCommandLineOption data(
         QStringLiteral("data-dir"),
         QStringLiteral("Keep working files (downloads, remembered sign-in) in FOLDER."),
         QStringLiteral("FOLDER"));
-    parser.addOptions({card, server, data});
+    parser.addOptions({card, server, data, caFile});
     parser.process(app); // prints help or the version and ends the process when asked
-    return AppOptions{parser.values(card), parser.value(server), parser.value(data)};
+    return AppOptions{parser.values(card), parser.value(server), parser.value(data),
+                      parser.value(caFile)};
 }
 
 StartupOptions ToStartupOptions(const AppOptions& options)
@@ -97,6 +104,7 @@ StartupOptions ToStartupOptions(const AppOptions& options)
     }
     startup.dataDir = options.dataFolder.toStdString();
     startup.serverAddress = options.serverAddress.toStdString();
+    startup.caFile = options.caFile.toStdString();
     return startup;
 }
 

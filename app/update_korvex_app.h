@@ -23,6 +23,7 @@ struct AppOptions {
     QStringList cardFolders; // folders that count as removable drives
     QString serverAddress;   // update server instead of the built-in hosts
     QString dataFolder;      // working files instead of the user's data folder
+    QString caFile;          // certificate authorities for an https server
 };
 
 // The application: starts in a fixed order (shared state and language library, title, one

@@ -16,6 +16,7 @@ struct GlobalOptions {
     std::vector<std::string> cards; // folders that count as memory cards
     std::string dataDir;            // working files; empty: the user's data folder
     std::string server;             // update server "host:port"; empty: the built-in host
+    std::string caFile;             // certificate authorities for an https server
 };
 
 // The engine's shared state as a command sees it: the language library for texts, the

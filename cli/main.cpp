@@ -56,7 +56,12 @@ int main(int argc, char** argv)
                    "folder for working files (downloads, update record); default: the user's "
                    "data folder");
     app.add_option("--server", global.server,
-                   "update server as HOST:PORT instead of the built-in one");
+                   "update server as HOST:PORT, or https://HOST[:PORT] for one that speaks TLS, "
+                   "instead of the built-in one");
+    app.add_option("--cacert", global.caFile,
+                   "PEM file of the certificate authorities an https:// server's certificate "
+                   "is checked against instead of the system's")
+        ->check(CLI::ExistingFile);
 
     std::function<int(CliContext&)> run;
 

@@ -29,15 +29,31 @@ std::string ServerObjectUrl(std::string_view server)
     return url;
 }
 
-bool IsUsableUrl(const std::string& url)
+// The scheme of a usable http or https URL, in lower case; nothing for any other text.
+std::optional<std::string> UrlScheme(const std::string& url)
 {
     CURLU* parsed = curl_url();
     if (parsed == nullptr) {
-        return false;
+        return std::nullopt;
     }
-    const bool usable = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    std::optional<std::string> scheme;
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+        scheme = platform::AsciiLower(part);
+    }
+    curl_free(part);
     curl_url_cleanup(parsed);
-    return usable;
+    if (scheme != "http" && scheme != "https") {
+        return std::nullopt;
+    }
+    return scheme;
+}
+
+bool IsCertificateFailure(CURLcode code)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_ISSUER_ERROR;
 }
 
 // The decimal number the text begins with after leading blanks; 0 when it begins with none; the
@@ -113,7 +129,8 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
     if (handle_ == nullptr) {
         return HttpOpenResult::NoHandle;
     }
-    if (!IsUsableUrl(url)) {
+    const auto scheme = UrlScheme(url);
+    if (!scheme || (!settings.caFile.empty() && *scheme != "https")) {
         curl_easy_cleanup(handle_);
         handle_ = nullptr;
         return HttpOpenResult::BadAddress;
@@ -132,6 +149,13 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
         headers_ = extended;
     }
     curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+    // Only the server's own scheme: an https session never goes on in plain HTTP.
+    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, scheme->c_str());
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) {
+        curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.caFile.c_str());
+    }
     curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, "GET");
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, "http-get-demo");
@@ -197,6 +221,9 @@ HttpResult HttpSession::Get(std::string_view body, HttpAnswerSink& sink,
     }
     if (transfer.sinkRefused) {
         return {HttpOutcome::Refused, std::move(detail)};
+    }
+    if (IsCertificateFailure(code)) {
+        return {HttpOutcome::NotTrusted, std::move(detail)};
     }
     if (transfer.verdict == TransferPace::Verdict::Moving &&
         (code == CURLE_ABORTED_BY_CALLBACK || stop.IsSignalled() || closing_)) {

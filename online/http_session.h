@@ -34,7 +34,9 @@ public:
 
 // Where the update server is and how long the session waits for it.
 struct HttpSettings {
-    // The server: "host", "host:port", or a URL base such as "http://127.0.0.1:8080".
+    // The server: "host", "host:port", or a URL base such as "http://127.0.0.1:8080" or
+    // "https://updates.example.com". An https server must prove who it is with a certificate
+    // the system trusts (or caFile does); it is never asked over plain HTTP instead.
     std::string server;
     // Longest wait for a connection, the name lookup included.
     std::chrono::milliseconds connectTimeout{15000};
@@ -46,12 +48,16 @@ struct HttpSettings {
     // hold it for ever. Transfers shorter than the window are never too slow.
     std::uint64_t lowSpeedLimit = 1024;
     std::chrono::milliseconds lowSpeedWindow{60000};
+    // When not empty, the PEM file of the certificate authorities an https server's certificate
+    // is checked against instead of the system's bundle. Only for an https server.
+    std::string caFile{};
 };
 
 enum class HttpOpenResult {
     Opened,
     NoHandle,   // the library could not make a connection handle
-    BadAddress, // the server address is not a usable URL
+    BadAddress, // the server address is not a usable http or https URL, or a CA file was
+                // given for a plain HTTP server
 };
 
 enum class HttpOutcome {
@@ -59,6 +65,7 @@ enum class HttpOutcome {
     NoSession, // the session is not open
     NotSent, // no answer came: name lookup, connection or sending failed, or the server was silent
     BrokenOff, // the answer began but did not arrive whole: cut short, reset or stalled
+    NotTrusted, // the https server's certificate could not be verified, or the CA file read
     Refused,   // the sink refused the answer
     Stopped,   // the caller's stop request, or Close, aborted the transfer
 };

@@ -138,6 +138,9 @@ bool UpdateClient::Login()
     case HttpOutcome::NotSent:
         failure = LoginFailure::NotSent;
         break;
+    case HttpOutcome::NotTrusted:
+        failure = LoginFailure::NotTrusted;
+        break;
     case HttpOutcome::BrokenOff:
     case HttpOutcome::Refused:
     case HttpOutcome::Stopped:

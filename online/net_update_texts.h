@@ -36,5 +36,7 @@ inline constexpr std::uint32_t kFinalMessage = 157;
 inline constexpr std::uint32_t kCardRemovedDuringUpdate = 1140; // "%1": the card's serial
 // A package is on the card and being read back to check it.
 inline constexpr std::uint32_t kStatusVerifying = 1162;
+// The https update server's certificate could not be verified.
+inline constexpr std::uint32_t kServerNotTrusted = 1163;
 
 } // namespace korvex::net_update_text

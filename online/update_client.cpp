@@ -26,7 +26,7 @@ UpdateClient::UpdateClient(UpdateClientSettings settings)
       httpSettings_{settings.server.empty() ? DefaultServer(settings.resourceLangId)
                                             : std::move(settings.server),
                     settings.connectTimeout, settings.stallTimeout, settings.lowSpeedLimit,
-                    settings.lowSpeedWindow}
+                    settings.lowSpeedWindow, std::move(settings.caFile)}
 {
 }
 

@@ -28,8 +28,12 @@ struct UpdateClientSettings {
     // Language id of the program's language library: 0x0804 (Chinese, PRC) picks the first
     // built-in update host, every other language the second.
     std::uint16_t resourceLangId = 0;
-    // When not empty, the server to use instead of the built-in host: "host:port" or a URL base.
+    // When not empty, the server to use instead of the built-in host: "host:port" or a URL base
+    // ("https://host[:port]" runs the same protocol over TLS).
     std::string server;
+    // When not empty, the PEM file of the certificate authorities an https server is checked
+    // against instead of the system's.
+    std::string caFile;
     // Longest wait for a connection, and for a request or an answer that does not move at all.
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::seconds stallTimeout{30};

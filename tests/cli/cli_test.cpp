@@ -4,6 +4,7 @@
 #include "support/random_bytes.h"
 #include "support/record_line.h"
 #include "support/listening_process.h"
+#include "support/test_certificates.h"
 #include "update_server_process.h"
 
 #include <chrono>
@@ -129,6 +130,57 @@ TEST_F(CliTest, UpdateGoesThroughTheProxyOfTheEnvironmentUnlessNoProxyCoversTheS
             expected += requestLine + "\n";
         }
         EXPECT_EQ(ReadFile(log), expected);
+    }
+}
+
+TEST_F(CliTest, UpdateOverTlsTrustsOnlyAVerifiedServerAndNeverFallsBackToHttp)
+{
+    TestCertificates certificates;
+    std::string error;
+    ASSERT_TRUE(MakeTestCertificates(dir / "tls", certificates, error)) << error;
+    AddPackage("Calderon", "V3.00", "EN");
+    UpdateServerProcess tlsServer(dir / "tls", catalog,
+                                  {"--tls-cert", certificates.serverCertificate, "--tls-key",
+                                   certificates.serverKey});
+    UpdateServerProcess otherHostServer(dir / "tls", catalog,
+                                        {"--tls-cert", certificates.otherHostCertificate,
+                                         "--tls-key", certificates.otherHostKey});
+    UpdateServerProcess plainServer(dir / "server", catalog);
+    ASSERT_TRUE(tlsServer.Started() && otherHostServer.Started() && plainServer.Started());
+    const std::string notTrusted = "certificate could not be verified";
+    struct Case {
+        std::string name;
+        std::string server;
+        std::string authority; // --cacert; empty: the system's authorities
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the test authority", "https://" + tlsServer.Address(), certificates.authority, 0,
+         "installed"},
+        {"the system's authorities", "https://" + tlsServer.Address(), "", 3, notTrusted},
+        {"another authority", "https://" + tlsServer.Address(), certificates.otherAuthority, 3,
+         notTrusted},
+        {"a certificate for another host", "https://" + otherHostServer.Address(),
+         certificates.authority, 3, notTrusted},
+        {"a server without TLS", "https://" + plainServer.Address(), certificates.authority, 3,
+         "Cannot reach"},
+        {"an authority for a plain HTTP server", plainServer.Address(), certificates.authority,
+         3, "Cannot reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product + "/Vehicles/Calderon");
+        std::vector<std::string> arguments;
+        if (!c.authority.empty()) {
+            arguments = {"--cacert", c.authority};
+        }
+        const std::vector<std::string> update = Update(c.server);
+        arguments.insert(arguments.end(), update.begin(), update.end());
+        const CommandResult result = Cli(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_THAT(result.output, HasSubstr(c.message));
+        EXPECT_EQ(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"), c.exitCode == 0);
     }
 }
 
