@@ -98,38 +98,53 @@ TEST_F(CliTest, FailedSignInEndsWithStatusThreeAndSaysWhy)
 
 TEST_F(CliTest, UpdateGoesThroughTheProxyOfTheEnvironmentUnlessNoProxyCoversTheServer)
 {
+    TestCertificates certificates;
+    std::string error;
+    ASSERT_TRUE(MakeTestCertificates(dir / "tls", certificates, error)) << error;
     AddPackage("Calderon", "V3.00", "EN");
     UpdateServerProcess server(dir / "server", catalog);
+    UpdateServerProcess tlsServer(dir / "tls", catalog,
+                                  {"--tls-cert", certificates.serverCertificate, "--tls-key",
+                                   certificates.serverKey});
     const std::string log = dir / "proxy.log";
     ListeningProcess proxy({"python3", KORVEX_FORWARDING_PROXY, log});
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(proxy.Started());
+    ASSERT_TRUE(server.Started() && tlsServer.Started() && proxy.Started());
     const std::string proxyUrl = "http://" + proxy.Address();
-    const std::string requestLine = "GET http://" + server.Address() + "/WifiServer.aspx HTTP/1.1";
+    // Sign-in, list and download each pass the proxy; over TLS it sees one tunnel only.
+    const std::string forwarded = "GET http://" + server.Address() + "/WifiServer.aspx HTTP/1.1\n";
     struct Case {
         std::string name;
+        std::string server;
         std::vector<std::string> environment;
-        std::size_t proxiedRequests; // sign-in, list and download, or none
+        std::string proxyLog;
     };
     const Case cases[] = {
-        {"http_proxy", {"http_proxy=" + proxyUrl, "no_proxy="}, 3},
-        {"all_proxy", {"http_proxy=", "all_proxy=" + proxyUrl, "no_proxy="}, 3},
+        {"http_proxy", server.Address(), {"http_proxy=" + proxyUrl, "no_proxy="},
+         forwarded + forwarded + forwarded},
+        {"all_proxy", server.Address(), {"http_proxy=", "all_proxy=" + proxyUrl, "no_proxy="},
+         forwarded + forwarded + forwarded},
+        {"https_proxy", "https://" + tlsServer.Address(),
+         {"https_proxy=" + proxyUrl, "no_proxy="},
+         "CONNECT " + tlsServer.Address() + " HTTP/1.1\n"},
         {"no_proxy names the server",
+         server.Address(),
          {"http_proxy=" + proxyUrl, "no_proxy=example.org,127.0.0.1"},
-         0},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(product + "/Vehicles/Calderon");
         WriteFile(log, "");
-        const CommandResult result = Cli(Update(server.Address()), c.environment);
+        std::vector<std::string> arguments;
+        if (c.server.starts_with("https://")) {
+            arguments = {"--cacert", certificates.authority};
+        }
+        const std::vector<std::string> update = Update(c.server);
+        arguments.insert(arguments.end(), update.begin(), update.end());
+        const CommandResult result = Cli(arguments, c.environment);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));
-        std::string expected;
-        for (std::size_t i = 0; i < c.proxiedRequests; ++i) {
-            expected += requestLine + "\n";
-        }
-        EXPECT_EQ(ReadFile(log), expected);
+        EXPECT_EQ(ReadFile(log), c.proxyLog);
     }
 }
 

@@ -3,13 +3,16 @@
 
 It takes requests in proxy form ("GET http://host:port/path HTTP/1.1"), sends each on to its
 server over a connection of its own (one per client connection, kept alive), and relays the
-answer. Every request line it receives is appended to the log file, so a test can tell whether
-a client went through it. The first line on standard output is "listening on ADDRESS:PORT".
+answer; a CONNECT request (https) becomes a tunnel to its server. Every request line it
+receives is appended to the log file, so a test can tell whether a client went through it. The
+first line on standard output is "listening on ADDRESS:PORT".
 
     forwarding_proxy.py LOG_FILE
 """
 import http.client
 import http.server
+import select
+import socket
 import socketserver
 import sys
 import urllib.parse
@@ -54,6 +57,33 @@ class ForwardingHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(answer)
 
     do_POST = do_GET
+
+    def do_CONNECT(self):
+        with open(self.log_file, "a") as log:
+            log.write(self.requestline + "\n")
+        host, _, port = self.path.rpartition(":")
+        try:
+            upstream = socket.create_connection((host, int(port)), timeout=30)
+        except (OSError, ValueError):
+            self.send_error(502, "cannot reach the server")
+            return
+        self.send_response_only(200, "Connection established")
+        self.end_headers()
+        self.tunnel(upstream)
+        self.close_connection = True
+
+    def tunnel(self, upstream):
+        ends = [self.connection, upstream]
+        with upstream:
+            while True:
+                readable, _, _ = select.select(ends, [], [], 30)
+                if not readable:
+                    return
+                for end in readable:
+                    data = end.recv(65536)
+                    if not data:
+                        return
+                    (upstream if end is self.connection else self.connection).sendall(data)
 
     def forward(self, target, body):
         address = (target.hostname, target.port or 80)
