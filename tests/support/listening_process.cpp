@@ -1,5 +1,7 @@
 #include "listening_process.h"
 
+#include "run_command.h"
+
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -41,13 +43,7 @@ ListeningProcess::ListeningProcess(const std::vector<std::string>& argv)
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
-        std::vector<char*> arguments;
-        for (const auto& argument : argv) {
-            arguments.push_back(const_cast<char*>(argument.c_str()));
-        }
-        arguments.push_back(nullptr);
-        execvp(arguments[0], arguments.data());
-        _exit(127);
+        ExecProgram(argv);
     }
     close(output[1]);
     if (pid_ > 0) {

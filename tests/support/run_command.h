@@ -14,6 +14,10 @@ struct CommandResult {
 // and waits for it.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = {});
 
+// In a child process after fork: replaces it with the program of the argument vector, found on
+// PATH; ends it with status 127 when the program cannot be started.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& argv);
+
 // Path of the package builder in the build tree, below the folder KORVEX_TEST_BIN_DIR names
 // ("." when it is not set).
 std::string PackageBuilderPath();
