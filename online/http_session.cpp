@@ -154,7 +154,9 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.empty()) {
+        // The file's authorities replace the system's: its bundle and its folder of them.
         curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.caFile.c_str());
+        curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, "GET");
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
