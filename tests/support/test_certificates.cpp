@@ -28,6 +28,7 @@ bool Run(std::vector<std::string> argv, std::string& error)
 bool MakeAuthority(const std::string& stem, const std::string& name, std::string& error)
 {
     std::vector<std::string> argv = {"req", "-x509", "-days", "2", "-subj", "/CN=" + name,
+                                     "-addext", "basicConstraints=critical,CA:TRUE",
                                      "-keyout", stem + ".key", "-out", stem + ".pem"};
     argv.insert(argv.begin() + 2, kNewKey.begin(), kNewKey.end());
     return Run(argv, error);
