@@ -108,7 +108,7 @@ struct HttpSession::Transfer {
     const std::atomic<bool>& closing;
     TransferPace pace;
     TransferPace::Verdict verdict = TransferPace::Verdict::Moving; // not Moving: given up
-    bool answerStarted = false; // a status line arrived
+    bool answerStarted = false;                                    // a status line arrived
     bool sinkRefused = false;
     long statusCode = 0;
     std::optional<std::uint64_t> contentLength;

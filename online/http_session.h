@@ -64,10 +64,10 @@ enum class HttpOutcome {
     Answered,  // the whole answer arrived
     NoSession, // the session is not open
     NotSent, // no answer came: name lookup, connection or sending failed, or the server was silent
-    BrokenOff, // the answer began but did not arrive whole: cut short, reset or stalled
+    BrokenOff,  // the answer began but did not arrive whole: cut short, reset or stalled
     NotTrusted, // the https server's certificate could not be verified, or the CA file read
-    Refused,   // the sink refused the answer
-    Stopped,   // the caller's stop request, or Close, aborted the transfer
+    Refused,    // the sink refused the answer
+    Stopped,    // the caller's stop request, or Close, aborted the transfer
 };
 
 struct HttpResult {

@@ -103,9 +103,9 @@ TEST_F(CliTest, UpdateGoesThroughTheProxyOfTheEnvironmentUnlessNoProxyCoversTheS
     ASSERT_TRUE(MakeTestCertificates(dir / "tls", certificates, error)) << error;
     AddPackage("Calderon", "V3.00", "EN");
     UpdateServerProcess server(dir / "server", catalog);
-    UpdateServerProcess tlsServer(dir / "tls", catalog,
-                                  {"--tls-cert", certificates.serverCertificate, "--tls-key",
-                                   certificates.serverKey});
+    UpdateServerProcess tlsServer(
+        dir / "tls", catalog,
+        {"--tls-cert", certificates.serverCertificate, "--tls-key", certificates.serverKey});
     const std::string log = dir / "proxy.log";
     ListeningProcess proxy({"python3", KORVEX_FORWARDING_PROXY, log});
     ASSERT_TRUE(server.Started() && tlsServer.Started() && proxy.Started());
@@ -119,11 +119,16 @@ TEST_F(CliTest, UpdateGoesThroughTheProxyOfTheEnvironmentUnlessNoProxyCoversTheS
         std::string proxyLog;
     };
     const Case cases[] = {
-        {"http_proxy", server.Address(), {"http_proxy=" + proxyUrl, "no_proxy="},
+        {"http_proxy",
+         server.Address(),
+         {"http_proxy=" + proxyUrl, "no_proxy="},
          forwarded + forwarded + forwarded},
-        {"all_proxy", server.Address(), {"http_proxy=", "all_proxy=" + proxyUrl, "no_proxy="},
+        {"all_proxy",
+         server.Address(),
+         {"http_proxy=", "all_proxy=" + proxyUrl, "no_proxy="},
          forwarded + forwarded + forwarded},
-        {"https_proxy", "https://" + tlsServer.Address(),
+        {"https_proxy",
+         "https://" + tlsServer.Address(),
          {"https_proxy=" + proxyUrl, "no_proxy="},
          "CONNECT " + tlsServer.Address() + " HTTP/1.1\n"},
         {"no_proxy names the server",
@@ -154,12 +159,12 @@ TEST_F(CliTest, UpdateOverTlsTrustsOnlyAVerifiedServerAndNeverFallsBackToHttp)
     std::string error;
     ASSERT_TRUE(MakeTestCertificates(dir / "tls", certificates, error)) << error;
     AddPackage("Calderon", "V3.00", "EN");
-    UpdateServerProcess tlsServer(dir / "tls", catalog,
-                                  {"--tls-cert", certificates.serverCertificate, "--tls-key",
-                                   certificates.serverKey});
-    UpdateServerProcess otherHostServer(dir / "tls", catalog,
-                                        {"--tls-cert", certificates.otherHostCertificate,
-                                         "--tls-key", certificates.otherHostKey});
+    UpdateServerProcess tlsServer(
+        dir / "tls", catalog,
+        {"--tls-cert", certificates.serverCertificate, "--tls-key", certificates.serverKey});
+    UpdateServerProcess otherHostServer(
+        dir / "tls", catalog,
+        {"--tls-cert", certificates.otherHostCertificate, "--tls-key", certificates.otherHostKey});
     UpdateServerProcess plainServer(dir / "server", catalog);
     ASSERT_TRUE(tlsServer.Started() && otherHostServer.Started() && plainServer.Started());
     const std::string notTrusted = "certificate could not be verified";
@@ -180,8 +185,8 @@ TEST_F(CliTest, UpdateOverTlsTrustsOnlyAVerifiedServerAndNeverFallsBackToHttp)
          certificates.authority, 3, notTrusted},
         {"a server without TLS", "https://" + plainServer.Address(), certificates.authority, 3,
          "Cannot reach"},
-        {"an authority for a plain HTTP server", plainServer.Address(), certificates.authority,
-         3, "Cannot reach"},
+        {"an authority for a plain HTTP server", plainServer.Address(), certificates.authority, 3,
+         "Cannot reach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

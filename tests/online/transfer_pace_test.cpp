@@ -50,20 +50,12 @@ TEST(TransferPaceTest, TransfersEndOnlyWhenStalledOrSlowOverAWholeWindow)
         {"one byte every 100 ms", product, perSecond(10), Verdict::TooSlow, 60s, 62100ms},
         {"just below the limit", product, perSecond(1000), Verdict::TooSlow, 60s, 62100ms},
         // A burst keeps the average up only while it lies within the window.
-        {"a burst, then a trickle",
-         product,
+        {"a burst, then a trickle", product,
          [](std::chrono::milliseconds t) -> std::uint64_t {
              return (t >= 1s ? 200000 : 0) + static_cast<std::uint64_t>(t.count()) / 100;
          },
-         Verdict::TooSlow,
-         61s,
-         63100ms},
-        {"no lower limit",
-         {30s, 0, 60s},
-         perSecond(1),
-         Verdict::Moving,
-         600s,
-         600s},
+         Verdict::TooSlow, 61s, 63100ms},
+        {"no lower limit", {30s, 0, 60s}, perSecond(1), Verdict::Moving, 600s, 600s},
         {"scaled down for tests", {2s, 1000, 1s}, perSecond(10), Verdict::TooSlow, 1s, 1100ms},
     };
     for (const auto& c : cases) {

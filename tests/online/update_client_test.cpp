@@ -541,15 +541,15 @@ TEST_F(UpdateClientTest, TricklingServerEndsEachAttemptWithinTheLowSpeedWindowOr
     struct TrickleCase {
         const char* what;
         std::vector<std::string> serverArguments;
-        std::vector<Status> signIn;   // the sign-in's statuses
+        std::vector<Status> signIn;     // the sign-in's statuses
         std::vector<std::int64_t> item; // the package's statuses when the sign-in succeeds
         std::chrono::milliseconds deadline;
         std::chrono::milliseconds bound; // of the sign-in, or of the run when there is one
     };
     const TrickleCase cases[] = {
         {"login answer trickles",
-         {"--accept-answer", "ok" + std::string(5000, '.'), "--fault", "login=slow",
-          "--slow-rate", "10"},
+         {"--accept-answer", "ok" + std::string(5000, '.'), "--fault", "login=slow", "--slow-rate",
+          "10"},
          {loginUnread},
          {},
          10s,

@@ -27,9 +27,10 @@ bool Run(std::vector<std::string> argv, std::string& error)
 
 bool MakeAuthority(const std::string& stem, const std::string& name, std::string& error)
 {
-    std::vector<std::string> argv = {"req", "-x509", "-days", "2", "-subj", "/CN=" + name,
-                                     "-addext", "basicConstraints=critical,CA:TRUE",
-                                     "-keyout", stem + ".key", "-out", stem + ".pem"};
+    std::vector<std::string> argv = {
+        "req",     "-x509",       "-days",   "2",
+        "-subj",   "/CN=" + name, "-addext", "basicConstraints=critical,CA:TRUE",
+        "-keyout", stem + ".key", "-out",    stem + ".pem"};
     argv.insert(argv.begin() + 2, kNewKey.begin(), kNewKey.end());
     return Run(argv, error);
 }
@@ -38,8 +39,8 @@ bool MakeAuthority(const std::string& stem, const std::string& name, std::string
 bool MakeServerCertificate(const std::string& stem, const std::string& altName,
                            const std::string& authorityStem, std::string& error)
 {
-    std::vector<std::string> request = {"req", "-subj", "/CN=Korvex test server",
-                                        "-keyout", stem + ".key", "-out", stem + ".csr"};
+    std::vector<std::string> request = {
+        "req", "-subj", "/CN=Korvex test server", "-keyout", stem + ".key", "-out", stem + ".csr"};
     request.insert(request.begin() + 1, kNewKey.begin(), kNewKey.end());
     WriteFile(stem + ".ext", "subjectAltName=" + altName + "\n");
     return Run(request, error) &&
@@ -65,8 +66,8 @@ bool MakeTestCertificates(const std::string& folder, TestCertificates& certifica
         !MakeServerCertificate(otherHost, "DNS:localhost", authority, error)) {
         return false;
     }
-    certificates = {authority + ".pem", other + ".pem", server + ".pem",
-                    server + ".key", otherHost + ".pem", otherHost + ".key"};
+    certificates = {authority + ".pem", other + ".pem",     server + ".pem",
+                    server + ".key",    otherHost + ".pem", otherHost + ".key"};
     return true;
 }
 

@@ -8,8 +8,8 @@ namespace korvex::test {
 // a server certificate it signed for 127.0.0.1, one it signed for another host name only, and a
 // second authority that signed neither.
 struct TestCertificates {
-    std::string authority;       // PEM certificate of the test authority
-    std::string otherAuthority;  // PEM certificate of an authority that signed nothing here
+    std::string authority;         // PEM certificate of the test authority
+    std::string otherAuthority;    // PEM certificate of an authority that signed nothing here
     std::string serverCertificate; // for IP address 127.0.0.1, signed by `authority`
     std::string serverKey;
     std::string otherHostCertificate; // for "localhost" only, signed by `authority`

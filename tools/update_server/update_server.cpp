@@ -68,8 +68,7 @@ MHD_Response* FaultyResponse(FaultyBody* body, Fault fault, const char* contentT
 
 } // namespace
 
-UpdateServer::UpdateServer(ServerOptions options, RequestHandlerOptions protocol,
-                           Accounts accounts)
+UpdateServer::UpdateServer(ServerOptions options, RequestHandlerOptions protocol, Accounts accounts)
     : options_(std::move(options)), handler_(std::move(protocol), std::move(accounts))
 {
 }
