@@ -14,8 +14,10 @@ struct ProgramOptions {
     ProgramOptions()
     {
         parser.setApplicationDescription(QStringLiteral(
-            "Updates the vehicle software on the diagnostic device's memory card."));
-        parser.addOptions({card, server, data});
+            "Updates the vehicle software on the diagnostic device's memory card.\n"
+            "The update server is reached through the proxy named by http_proxy (https_proxy for "
+            "an https:// server, all_proxy for both), except for the hosts listed in no_proxy."));
+        parser.addOptions({card, server, data, caFile});
     }
 
     QCommandLineParser parser;
@@ -26,12 +28,18 @@ struct ProgramOptions {
                                   QStringLiteral("FOLDER")};
     const QCommandLineOption server{
         QStringLiteral("server"),
-        QStringLiteral("Use the update server at ADDRESS (host:port) instead of the built-in one."),
+        QStringLiteral("Use the update server at ADDRESS (host:port, or https://host[:port] for "
+                       "one that speaks TLS) instead of the built-in one."),
         QStringLiteral("ADDRESS")};
     const QCommandLineOption data{
         QStringLiteral("data-dir"),
         QStringLiteral("Keep working files (downloads, remembered sign-in) in FOLDER."),
         QStringLiteral("FOLDER")};
+    const QCommandLineOption caFile{
+        QStringLiteral("cacert"),
+        QStringLiteral("Check an https:// server's certificate against the certificate "
+                       "authorities in FILE (PEM) instead of the system's."),
+        QStringLiteral("FILE")};
 };
 
 } // namespace
@@ -69,7 +77,7 @@ AppOptions ParseCommandLine(const QCoreApplication& app)
     ProgramOptions options;
     options.parser.process(app); // prints help or the version and ends the process when asked
     return AppOptions{options.parser.values(options.card), options.parser.value(options.server),
-                      options.parser.value(options.data)};
+                      options.parser.value(options.data), options.parser.value(options.caFile)};
 }
 
 } // namespace korvex

@@ -14,6 +14,7 @@ struct AppOptions {
     QStringList cardFolders; // folders that count as removable drives
     QString serverAddress;   // update server instead of the built-in hosts
     QString dataFolder;      // working files instead of the user's data folder
+    QString caFile;          // certificate authorities for an https server
 };
 
 // Gives the application object the program's name and version.

@@ -72,6 +72,7 @@ StartupOptions ToStartupOptions(const AppOptions& options)
     }
     startup.dataDir = options.dataFolder.toStdString();
     startup.serverAddress = options.serverAddress.toStdString();
+    startup.caFile = options.caFile.toStdString();
     return startup;
 }
 

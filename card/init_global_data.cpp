@@ -39,6 +39,7 @@ bool InitGlobalData(CGlobalData& data, const StartupOptions& options,
         platform::CreatePrivateFolders(data.dataDir);
     }
     data.serverAddress = options.serverAddress;
+    data.caFile = options.caFile;
 
     for (const auto& folder : options.extraCards) {
         data.cardList.AddExtraDrive(folder);

@@ -14,6 +14,7 @@ struct StartupOptions {
     std::string programDir;    // where the language libraries lie; empty: the executable's folder
     std::string dataDir;       // working files; empty: the user's data folder
     std::string serverAddress; // update server instead of the built-in hosts; may be empty
+    std::string caFile;        // certificate authorities for an https server; may be empty
     std::vector<std::string> extraCards; // folders that count as removable drives
 };
 

@@ -15,7 +15,8 @@ namespace korvex::cli {
 
 CliContext::CliContext(const GlobalOptions& options, const std::string& command) : report_(command)
 {
-    const StartupOptions startup{{}, options.dataDir, options.server, options.cards};
+    const StartupOptions startup{
+        {}, options.dataDir, options.server, options.caFile, options.cards};
     // Without a language library the commands still work, with English texts.
     InitGlobalData(data_, startup, platform::CurrentLanguageSettings());
 }

@@ -18,6 +18,7 @@ struct GlobalOptions {
     std::string dataDir;            // working files; empty: the user's data folder
     std::string server;             // update server "host:port"; empty: the built-in host
     bool json = false;              // write the command's results as JSON on stdout
+    std::string caFile;             // certificate authorities for an https server
 };
 
 // The engine's shared state as a command sees it: the language library for texts, the

@@ -17,7 +17,9 @@ using namespace korvex::cli;
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 done, 1 something failed (named on stderr), 2 usage error or a question "
-    "that needs --yes, 3 sign-in refused or update server unreachable.";
+    "that needs --yes, 3 sign-in refused or update server unreachable.\n"
+    "Proxies: the update server is reached through the proxy named by http_proxy (https_proxy "
+    "for an https:// server, all_proxy for both), except for the hosts listed in no_proxy.";
 
 // Adds --serial to a subcommand.
 void AddSerialOption(CLI::App& command, std::string& serial)
@@ -56,7 +58,12 @@ int main(int argc, char** argv)
                    "folder for working files (downloads, update record); default: the user's "
                    "data folder");
     app.add_option("--server", global.server,
-                   "update server as HOST:PORT instead of the built-in one");
+                   "update server as HOST:PORT, or https://HOST[:PORT] for one that speaks TLS, "
+                   "instead of the built-in one");
+    app.add_option("--cacert", global.caFile,
+                   "PEM file of the certificate authorities an https:// server's certificate "
+                   "is checked against instead of the system's")
+        ->check(CLI::ExistingFile);
     app.add_flag("--json", global.json,
                  "write the command's results as one JSON document on standard output; the "
                  "text for people goes to standard error");

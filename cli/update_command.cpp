@@ -47,6 +47,9 @@ std::string ServerFailureText(const CliContext& context, std::uint32_t textId, s
     case text::kServerUnreachable:
     case text::kNoNetwork:
         return context.Text(text::kServerUnreachable, "Cannot reach the update server.");
+    case text::kServerNotTrusted:
+        return context.Text(textId, "The update server's certificate could not be verified; "
+                                    "nothing was sent to it.");
     default:
         return context.Text(text::kRequestFailed,
                             "The request could not be completed. Please try again later.") +
@@ -439,6 +442,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
     }
     settings.resourceLangId = data.resourceLangId;
     settings.server = data.serverAddress;
+    settings.caFile = data.caFile;
     settings.texts = context.Texts();
     settings.verifyInstalls = options.verify;
     // The target outlives the client: destroying the client stops its workers, which may

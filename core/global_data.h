@@ -30,6 +30,7 @@ public:
 
     std::string dataDir;       // the user's data folder for working files, ending in '/'
     std::string serverAddress; // update server given on the command line; empty: built-in hosts
+    std::string caFile;        // authorities for an https server; empty: the system's
 };
 
 // The one instance of the program.

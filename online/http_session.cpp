@@ -29,15 +29,31 @@ std::string ServerObjectUrl(std::string_view server)
     return url;
 }
 
-bool IsUsableUrl(const std::string& url)
+// The scheme of a usable http or https URL, in lower case; nothing for any other text.
+std::optional<std::string> UrlScheme(const std::string& url)
 {
     CURLU* parsed = curl_url();
     if (parsed == nullptr) {
-        return false;
+        return std::nullopt;
     }
-    const bool usable = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    std::optional<std::string> scheme;
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+        scheme = platform::AsciiLower(part);
+    }
+    curl_free(part);
     curl_url_cleanup(parsed);
-    return usable;
+    if (scheme != "http" && scheme != "https") {
+        return std::nullopt;
+    }
+    return scheme;
+}
+
+bool IsCertificateFailure(CURLcode code)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_ISSUER_ERROR;
 }
 
 // The decimal number the text begins with after leading blanks; 0 when it begins with none; the
@@ -56,6 +72,20 @@ std::uint64_t LeadingNumber(std::string_view text)
     return value;
 }
 
+// Why a transfer was given up by its pace; empty when it was not.
+std::string GivenUpReason(TransferPace::Verdict verdict)
+{
+    switch (verdict) {
+    case TransferPace::Verdict::Stalled:
+        return "no data moved for the stall time-out";
+    case TransferPace::Verdict::TooSlow:
+        return "the transfer stayed below the lowest acceptable speed";
+    case TransferPace::Verdict::Moving:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 void InitHttp()
@@ -67,30 +97,18 @@ void InitHttp()
 // The state of one request while libcurl runs it.
 struct HttpSession::Transfer {
     Transfer(HttpAnswerSink& answerSink, const platform::StopEvent& stopRequest,
-             const std::atomic<bool>& sessionClosing, std::chrono::seconds stallLimit)
-        : sink(answerSink), stop(stopRequest), closing(sessionClosing), stallTimeout(stallLimit)
+             const std::atomic<bool>& sessionClosing, const TransferPace::Limits& paceLimits)
+        : sink(answerSink), stop(stopRequest), closing(sessionClosing),
+          pace(paceLimits, std::chrono::steady_clock::now())
     {
-    }
-
-    // True when no byte moved for the stall time-out.
-    bool Stalled(curl_off_t bytesMoved)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (bytesMoved != lastBytesMoved) {
-            lastBytesMoved = bytesMoved;
-            lastMove = now;
-        }
-        return now - lastMove >= stallTimeout;
     }
 
     HttpAnswerSink& sink;
     const platform::StopEvent& stop;
     const std::atomic<bool>& closing;
-    const std::chrono::seconds stallTimeout;
-    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
-    curl_off_t lastBytesMoved = 0;
-    bool stalled = false;
-    bool answerStarted = false; // a status line arrived
+    TransferPace pace;
+    TransferPace::Verdict verdict = TransferPace::Verdict::Moving; // not Moving: given up
+    bool answerStarted = false;                                    // a status line arrived
     bool sinkRefused = false;
     long statusCode = 0;
     std::optional<std::uint64_t> contentLength;
@@ -111,7 +129,8 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
     if (handle_ == nullptr) {
         return HttpOpenResult::NoHandle;
     }
-    if (!IsUsableUrl(url)) {
+    const auto scheme = UrlScheme(url);
+    if (!scheme || (!settings.caFile.empty() && *scheme != "https")) {
         curl_easy_cleanup(handle_);
         handle_ = nullptr;
         return HttpOpenResult::BadAddress;
@@ -130,14 +149,24 @@ HttpOpenResult HttpSession::Open(const HttpSettings& settings)
         headers_ = extended;
     }
     curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+    // Only the server's own scheme: an https session never goes on in plain HTTP.
+    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, scheme->c_str());
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) {
+        // The file's authorities replace the system's: its bundle and its folder of them.
+        curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.caFile.c_str());
+        curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, "GET");
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, "http-get-demo");
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // No proxy option is set: libcurl then takes the proxy from http_proxy, https_proxy and
+    // all_proxy and the exceptions from no_proxy, as the user's other programs do.
     curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings.connectTimeout.count()));
-    stallTimeout_ = settings.stallTimeout;
+    paceLimits_ = {settings.stallTimeout, settings.lowSpeedLimit, settings.lowSpeedWindow};
     curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &HttpSession::OnHeaderLine);
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpSession::OnBodyBytes);
     curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &HttpSession::OnProgress);
@@ -168,13 +197,14 @@ void HttpSession::Close()
 }
 
 HttpResult HttpSession::Get(std::string_view body, HttpAnswerSink& sink,
-                            const platform::StopEvent& stop)
+                            const platform::StopEvent& stop, std::chrono::milliseconds deadline)
 {
     std::lock_guard lock(mutex_);
     if (handle_ == nullptr) {
         return {HttpOutcome::NoSession, "the session is not open"};
     }
-    Transfer transfer{sink, stop, closing_, stallTimeout_};
+    Transfer transfer{sink, stop, closing_, paceLimits_};
+    curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count()));
     curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &transfer);
@@ -184,15 +214,20 @@ HttpResult HttpSession::Get(std::string_view body, HttpAnswerSink& sink,
     const CURLcode code = curl_easy_perform(handle_);
     curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
 
-    std::string detail =
-        transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(code);
+    std::string detail = GivenUpReason(transfer.verdict);
+    if (detail.empty()) {
+        detail = transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(code);
+    }
     if (code == CURLE_OK) {
         return {HttpOutcome::Answered, {}};
     }
     if (transfer.sinkRefused) {
         return {HttpOutcome::Refused, std::move(detail)};
     }
-    if (!transfer.stalled &&
+    if (IsCertificateFailure(code)) {
+        return {HttpOutcome::NotTrusted, std::move(detail)};
+    }
+    if (transfer.verdict == TransferPace::Verdict::Moving &&
         (code == CURLE_ABORTED_BY_CALLBACK || stop.IsSignalled() || closing_)) {
         return {HttpOutcome::Stopped, std::move(detail)};
     }
@@ -255,10 +290,11 @@ int HttpSession::OnProgress(void* context, curl_off_t, curl_off_t received, curl
     if (transfer.stop.IsSignalled() || transfer.closing) {
         return 1;
     }
-    // libcurl's own low-speed limit averages over several seconds and so ends a dead transfer
-    // only seconds after its time; counting moved bytes here keeps the bound close.
-    transfer.stalled = transfer.Stalled(received + sent);
-    return transfer.stalled ? 1 : 0;
+    // libcurl's own low-speed limit averages over a few seconds only and ends a dead transfer
+    // seconds after its time; judging the moved bytes here keeps both bounds close.
+    transfer.verdict = transfer.pace.Update(static_cast<std::uint64_t>(received + sent),
+                                            std::chrono::steady_clock::now());
+    return transfer.verdict == TransferPace::Verdict::Moving ? 0 : 1;
 }
 
 void HttpSession::BreakConnections()

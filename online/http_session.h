@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/transfer_pace.h"
 #include "platform/stop_event.h"
 
 #include <atomic>
@@ -33,28 +34,40 @@ public:
 
 // Where the update server is and how long the session waits for it.
 struct HttpSettings {
-    // The server: "host", "host:port", or a URL base such as "http://127.0.0.1:8080".
+    // The server: "host", "host:port", or a URL base such as "http://127.0.0.1:8080" or
+    // "https://updates.example.com". An https server must prove who it is with a certificate
+    // the system trusts (or caFile does); it is never asked over plain HTTP instead.
     std::string server;
     // Longest wait for a connection, the name lookup included.
     std::chrono::milliseconds connectTimeout{15000};
     // A request or an answer during which no byte moves for this long is given up (checked
     // about once a second).
     std::chrono::seconds stallTimeout{30};
+    // A transfer that moves fewer than lowSpeedLimit bytes a second on average over the last
+    // lowSpeedWindow is given up too, so that a server trickling a few bytes now and then cannot
+    // hold it for ever. Transfers shorter than the window are never too slow.
+    std::uint64_t lowSpeedLimit = 1024;
+    std::chrono::milliseconds lowSpeedWindow{60000};
+    // When not empty, the PEM file of the certificate authorities an https server's certificate
+    // is checked against instead of the system's bundle. Only for an https server.
+    std::string caFile{};
 };
 
 enum class HttpOpenResult {
     Opened,
     NoHandle,   // the library could not make a connection handle
-    BadAddress, // the server address is not a usable URL
+    BadAddress, // the server address is not a usable http or https URL, or a CA file was
+                // given for a plain HTTP server
 };
 
 enum class HttpOutcome {
     Answered,  // the whole answer arrived
     NoSession, // the session is not open
     NotSent, // no answer came: name lookup, connection or sending failed, or the server was silent
-    BrokenOff, // the answer began but did not arrive whole: cut short, reset or stalled
-    Refused,   // the sink refused the answer
-    Stopped,   // the caller's stop request, or Close, aborted the transfer
+    BrokenOff,  // the answer began but did not arrive whole: cut short, reset or stalled
+    NotTrusted, // the https server's certificate could not be verified, or the CA file read
+    Refused,    // the sink refused the answer
+    Stopped,    // the caller's stop request, or Close, aborted the transfer
 };
 
 struct HttpResult {
@@ -83,8 +96,10 @@ public:
     void Close();
 
     // Sends a request with the given body and hands the answer to the sink as it arrives. The
-    // transfer is aborted as soon as `stop` is signalled.
-    HttpResult Get(std::string_view body, HttpAnswerSink& sink, const platform::StopEvent& stop);
+    // transfer is aborted as soon as `stop` is signalled, and given up when it stalls, moves too
+    // slowly, or (with a deadline other than zero) has not ended within the deadline.
+    HttpResult Get(std::string_view body, HttpAnswerSink& sink, const platform::StopEvent& stop,
+                   std::chrono::milliseconds deadline = {});
 
 private:
     struct Transfer;
@@ -98,7 +113,7 @@ private:
     std::mutex mutex_;              // guards the handle; held for the length of a transfer
     CURL* handle_ = nullptr;        // the connection handle
     curl_slist* headers_ = nullptr; // the request headers set on it
-    std::chrono::seconds stallTimeout_{30};
+    TransferPace::Limits paceLimits_;
     std::atomic<bool> closing_{false};
     std::mutex socketsMutex_;            // guards sockets_ and their closing
     std::vector<curl_socket_t> sockets_; // the sockets the handle has open

@@ -120,7 +120,8 @@ bool UpdateClient::Login()
     std::string body(1, kLoginRequestTag);
     body += BuildLoginBody();
     BoundedAnswer answer(kLoginAnswerKept, kLoginAnswerLimit);
-    const HttpResult result = session_.Get(body, answer, listWorker_.StopRequest());
+    const HttpResult result =
+        session_.Get(body, answer, listWorker_.StopRequest(), signInDeadline_);
     if (result.outcome == HttpOutcome::Stopped || listWorker_.StopRequested()) {
         return false;
     }
@@ -137,6 +138,9 @@ bool UpdateClient::Login()
         break;
     case HttpOutcome::NotSent:
         failure = LoginFailure::NotSent;
+        break;
+    case HttpOutcome::NotTrusted:
+        failure = LoginFailure::NotTrusted;
         break;
     case HttpOutcome::BrokenOff:
     case HttpOutcome::Refused:
@@ -155,7 +159,8 @@ int UpdateClient::FetchList()
 {
     PostServerStatus(ServerStatus::ListRequestSending);
     BoundedAnswer list(kSoftwareListLimit, kSoftwareListLimit);
-    const HttpResult result = session_.Get(kListRequestBody, list, listWorker_.StopRequest());
+    const HttpResult result =
+        session_.Get(kListRequestBody, list, listWorker_.StopRequest(), signInDeadline_);
     if (result.outcome == HttpOutcome::Stopped || listWorker_.StopRequested()) {
         return -1;
     }

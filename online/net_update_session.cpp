@@ -77,6 +77,8 @@ ServerStatusOutcome ServerStatusOutcomeFor(std::int64_t code, std::int64_t subCo
         case LoginFailure::NotSent:
         case LoginFailure::NotOpened:
             return {text::kServerUnreachable, Action::ErrorEnding};
+        case LoginFailure::NotTrusted:
+            return {text::kServerNotTrusted, Action::ErrorEnding};
         }
         return {0, Action::ErrorEnding};
     case ServerStatus::ListWithoutLength:

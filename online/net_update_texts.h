@@ -45,4 +45,7 @@ inline constexpr std::uint32_t kDownloadsDone = 1182;
 // The update button was pressed with no row checked that has a newer version.
 inline constexpr std::uint32_t kNothingChecked = 1183;
 
+// The https update server's certificate could not be verified.
+inline constexpr std::uint32_t kServerNotTrusted = 1163;
+
 } // namespace korvex::net_update_text

@@ -84,6 +84,7 @@ UpdateClientSettings ClientSettings()
     settings.dataDir = GlobalData().dataDir;
     settings.resourceLangId = GlobalData().resourceLangId;
     settings.server = GlobalData().serverAddress;
+    settings.caFile = GlobalData().caFile;
     settings.texts = LibraryText;
     return settings;
 }

@@ -28,6 +28,7 @@ enum class LoginFailure : std::int64_t {
     AnswerUnread = 2, // the answer began but could not be read whole
     NotSent = 4,      // no answer: name lookup, connection or sending failed, or no answer in time
     NotOpened = 5,    // the login request could not be set up
+    NotTrusted = 6,   // the https server's certificate could not be verified
 };
 
 } // namespace korvex

@@ -22,12 +22,16 @@ UpdateClient::UpdateClient(UpdateClientSettings settings)
     : dataDir_(std::move(settings.dataDir)),
       codePage_(settings.codePage != 0 ? settings.codePage : platform::SystemAnsiCodePage()),
       clock_(settings.clock ? std::move(settings.clock) : CurrentLoginClock),
-      texts_(std::move(settings.texts)),
-      verifyInstalls_(settings.verifyInstalls), httpSettings_{
+      texts_(std::move(settings.texts)), verifyInstalls_(settings.verifyInstalls),
+      signInDeadline_(settings.signInDeadline), httpSettings_{
                                                     settings.server.empty()
                                                         ? DefaultServer(settings.resourceLangId)
                                                         : std::move(settings.server),
-                                                    settings.connectTimeout, settings.stallTimeout}
+                                                    settings.connectTimeout,
+                                                    settings.stallTimeout,
+                                                    settings.lowSpeedLimit,
+                                                    settings.lowSpeedWindow,
+                                                    std::move(settings.caFile)}
 {
 }
 

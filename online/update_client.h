@@ -29,11 +29,21 @@ struct UpdateClientSettings {
     // Language id of the program's language library: 0x0804 (Chinese, PRC) picks the first
     // built-in update host, every other language the second.
     std::uint16_t resourceLangId = 0;
-    // When not empty, the server to use instead of the built-in host: "host:port" or a URL base.
+    // When not empty, the server to use instead of the built-in host: "host:port" or a URL base
+    // ("https://host[:port]" runs the same protocol over TLS).
     std::string server;
+    // When not empty, the PEM file of the certificate authorities an https server is checked
+    // against instead of the system's.
+    std::string caFile;
     // Longest wait for a connection, and for a request or an answer that does not move at all.
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::seconds stallTimeout{30};
+    // A transfer slower than lowSpeedLimit bytes a second on average over lowSpeedWindow is
+    // given up, and the sign-in and the list request each end within signInDeadline: a server
+    // that trickles ends every attempt in bounded time.
+    std::uint64_t lowSpeedLimit = 1024;
+    std::chrono::milliseconds lowSpeedWindow{60000};
+    std::chrono::milliseconds signInDeadline{120000};
     // Windows code page of the login texts, the software list and the package names on the wire;
     // 0 takes the system's ANSI code page.
     unsigned codePage = 0;
@@ -133,6 +143,7 @@ private:
     const std::function<LoginClock()> clock_;
     const TextSource texts_;
     const bool verifyInstalls_;
+    const std::chrono::milliseconds signInDeadline_;
     HttpSettings httpSettings_;
     HttpSession session_;
 

@@ -18,6 +18,8 @@ packages=(
     # tests, fuzzing, sanitizers
     libgtest-dev libgmock-dev clang libclang-rt-14-dev
     zip unzip libarchive-tools python3
+    # the system's trust store for https servers; test certificates for the TLS tests
+    ca-certificates openssl
     # the installation test validates the AppStream metadata and the desktop entry
     appstream desktop-file-utils
     # the standard resource compiler and linker, to check that their libraries load like ours

@@ -59,16 +59,20 @@ void CliTest::AddPackage(const std::string& make, const std::string& version,
                 "[VER_INFO]\r\ntitle=" + make + "\r\narea=11\r\n");
 }
 
-std::vector<std::string> CliTest::CommandLine(const std::vector<std::string>& arguments) const
+std::vector<std::string> CliTest::CommandLine(const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& environment) const
 {
-    std::vector<std::string> argv = {CliProgram(), "--card", card, "--data-dir", data};
+    std::vector<std::string> argv = {"env"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.insert(argv.end(), {CliProgram(), "--card", card, "--data-dir", data});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
 
-CommandResult CliTest::Cli(const std::vector<std::string>& arguments) const
+CommandResult CliTest::Cli(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) const
 {
-    return RunCommand(CommandLine(arguments));
+    return RunCommand(CommandLine(arguments, environment));
 }
 
 CliTest::JsonResult CliTest::CliJson(const std::vector<std::string>& arguments) const

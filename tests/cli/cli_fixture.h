@@ -27,8 +27,10 @@ protected:
     void AddPackage(const std::string& make, const std::string& version,
                     const std::string& language, std::string folder = {});
 
-    // Runs korvex-cli with the card and data folder, then `arguments`.
-    CommandResult Cli(const std::vector<std::string>& arguments) const;
+    // Runs korvex-cli with the card and data folder, then `arguments`; `environment` holds
+    // further NAME=VALUE variables for it.
+    CommandResult Cli(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {}) const;
 
     struct JsonResult {
         int exitCode = -1;
@@ -43,8 +45,10 @@ protected:
     static std::vector<std::string> Update(const std::string& server,
                                            const std::string& password = "secret99");
 
-    // korvex-cli with the card and data folder, then `arguments`.
-    std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) const;
+    // korvex-cli with the card and data folder, then `arguments`, run through env with the
+    // NAME=VALUE variables of `environment`.
+    std::vector<std::string> CommandLine(const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& environment = {}) const;
 
     TempDir dir;
     // korvex-cli inherits it: packages are unpacked in the test's folder.

@@ -3,6 +3,8 @@
 #include "platform/card_volume.h"
 #include "support/random_bytes.h"
 #include "support/record_line.h"
+#include "support/listening_process.h"
+#include "support/test_certificates.h"
 #include "update_server_process.h"
 
 #include <chrono>
@@ -91,6 +93,114 @@ TEST_F(CliTest, FailedSignInEndsWithStatusThreeAndSaysWhy)
         EXPECT_EQ(result.exitCode, 3) << result.output;
         EXPECT_THAT(result.output, HasSubstr(c.message));
         EXPECT_FALSE(fs::exists(product + "/Vehicles/Arvena/V10.10"));
+    }
+}
+
+TEST_F(CliTest, UpdateGoesThroughTheProxyOfTheEnvironmentUnlessNoProxyCoversTheServer)
+{
+    TestCertificates certificates;
+    std::string error;
+    ASSERT_TRUE(MakeTestCertificates(dir / "tls", certificates, error)) << error;
+    AddPackage("Calderon", "V3.00", "EN");
+    UpdateServerProcess server(dir / "server", catalog);
+    UpdateServerProcess tlsServer(
+        dir / "tls", catalog,
+        {"--tls-cert", certificates.serverCertificate, "--tls-key", certificates.serverKey});
+    const std::string log = dir / "proxy.log";
+    ListeningProcess proxy({"python3", KORVEX_FORWARDING_PROXY, log});
+    ASSERT_TRUE(server.Started() && tlsServer.Started() && proxy.Started());
+    const std::string proxyUrl = "http://" + proxy.Address();
+    // Sign-in, list and download each pass the proxy; over TLS it sees one tunnel only.
+    const std::string forwarded = "GET http://" + server.Address() + "/WifiServer.aspx HTTP/1.1\n";
+    struct Case {
+        std::string name;
+        std::string server;
+        std::vector<std::string> environment;
+        std::string proxyLog;
+    };
+    const Case cases[] = {
+        {"http_proxy",
+         server.Address(),
+         {"http_proxy=" + proxyUrl, "no_proxy="},
+         forwarded + forwarded + forwarded},
+        {"all_proxy",
+         server.Address(),
+         {"http_proxy=", "all_proxy=" + proxyUrl, "no_proxy="},
+         forwarded + forwarded + forwarded},
+        {"https_proxy",
+         "https://" + tlsServer.Address(),
+         {"https_proxy=" + proxyUrl, "no_proxy="},
+         "CONNECT " + tlsServer.Address() + " HTTP/1.1\n"},
+        {"no_proxy names the server",
+         server.Address(),
+         {"http_proxy=" + proxyUrl, "no_proxy=example.org,127.0.0.1"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product + "/Vehicles/Calderon");
+        WriteFile(log, "");
+        std::vector<std::string> arguments;
+        if (c.server.starts_with("https://")) {
+            arguments = {"--cacert", certificates.authority};
+        }
+        const std::vector<std::string> update = Update(c.server);
+        arguments.insert(arguments.end(), update.begin(), update.end());
+        const CommandResult result = Cli(arguments, c.environment);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"));
+        EXPECT_EQ(ReadFile(log), c.proxyLog);
+    }
+}
+
+TEST_F(CliTest, UpdateOverTlsTrustsOnlyAVerifiedServerAndNeverFallsBackToHttp)
+{
+    TestCertificates certificates;
+    std::string error;
+    ASSERT_TRUE(MakeTestCertificates(dir / "tls", certificates, error)) << error;
+    AddPackage("Calderon", "V3.00", "EN");
+    UpdateServerProcess tlsServer(
+        dir / "tls", catalog,
+        {"--tls-cert", certificates.serverCertificate, "--tls-key", certificates.serverKey});
+    UpdateServerProcess otherHostServer(
+        dir / "tls", catalog,
+        {"--tls-cert", certificates.otherHostCertificate, "--tls-key", certificates.otherHostKey});
+    UpdateServerProcess plainServer(dir / "server", catalog);
+    ASSERT_TRUE(tlsServer.Started() && otherHostServer.Started() && plainServer.Started());
+    const std::string notTrusted = "certificate could not be verified";
+    struct Case {
+        std::string name;
+        std::string server;
+        std::string authority; // --cacert; empty: the system's authorities
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the test authority", "https://" + tlsServer.Address(), certificates.authority, 0,
+         "installed"},
+        {"the system's authorities", "https://" + tlsServer.Address(), "", 3, notTrusted},
+        {"another authority", "https://" + tlsServer.Address(), certificates.otherAuthority, 3,
+         notTrusted},
+        {"a certificate for another host", "https://" + otherHostServer.Address(),
+         certificates.authority, 3, notTrusted},
+        {"a server without TLS", "https://" + plainServer.Address(), certificates.authority, 3,
+         "Cannot reach"},
+        {"an authority for a plain HTTP server", plainServer.Address(), certificates.authority, 3,
+         "Cannot reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product + "/Vehicles/Calderon");
+        std::vector<std::string> arguments;
+        if (!c.authority.empty()) {
+            arguments = {"--cacert", c.authority};
+        }
+        const std::vector<std::string> update = Update(c.server);
+        arguments.insert(arguments.end(), update.begin(), update.end());
+        const CommandResult result = Cli(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_THAT(result.output, HasSubstr(c.message));
+        EXPECT_EQ(fs::exists(product + "/Vehicles/Calderon/V3.00/diag.bin"), c.exitCode == 0);
     }
 }
 

@@ -34,10 +34,10 @@ std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last)
 std::vector<std::uint32_t> RequiredStringIds()
 {
     std::vector<std::vector<std::uint32_t>> groups = {
-        {129, 229},                                // main window, splash window
-        {131, 143, 158, 159},                      // every page
-        {167, 168, 169, 206, 170, 223, 224},       // start page
-        {142, 157, 189, 198, 200, 207, 228, 1140}, // online update page
+        {129, 229},                                      // main window, splash window
+        {131, 143, 158, 159},                            // every page
+        {167, 168, 169, 206, 170, 223, 224},             // start page
+        {142, 157, 189, 198, 200, 207, 228, 1140, 1163}, // online update page
         Range(172, 175),
         Range(177, 181),
         Range(183, 187),

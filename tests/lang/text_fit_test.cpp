@@ -82,6 +82,7 @@ const Slot kSlots[] = {
     {1140, 220, 52, 14, Layout::Wrapped},
     {1182, 220, 52, 14, Layout::Wrapped},
     {1183, 220, 52, 14, Layout::Wrapped},
+    {1163, 220, 52, 14, Layout::Wrapped},
     // local update page
     {133, 160, 16, 14, Layout::OneLine},
     {134, 140, 16, 14, Layout::OneLine},

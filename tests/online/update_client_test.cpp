@@ -535,6 +535,85 @@ TEST_F(UpdateClientTest, MisbehavingDownloadsFailWithinTheirTimeoutAndNeverReach
     }
 }
 
+TEST_F(UpdateClientTest, TricklingServerEndsEachAttemptWithinTheLowSpeedWindowOrTheDeadline)
+{
+    // Bounds scaled down from minutes to seconds: 1000 bytes a second over one second, and a
+    // deadline for the sign-in and the list request. A rate of 10 sends a byte every 100 ms.
+    const std::string longList = [] {
+        std::string list;
+        for (int i = 0; list.size() < 100000; ++i) {
+            list += "Make" + std::to_string(i) + ",V1.0,EN;";
+        }
+        return list;
+    }();
+    test::WriteFile(temp_ / "long-list.txt", longList);
+    AddBuiltPackage("A", "1", "EN", 300000);
+    const auto loginUnread =
+        S(ServerStatus::LoginFailed, static_cast<std::int64_t>(LoginFailure::AnswerUnread));
+    const auto listEndingWith = [](ServerStatus last) {
+        return std::vector<Status>{S(ServerStatus::LoginAccepted),
+                                   S(ServerStatus::ListRequestSending), S(last)};
+    };
+    const std::vector<Status> listUnread = listEndingWith(ServerStatus::ListNotReceived);
+    struct TrickleCase {
+        const char* what;
+        std::vector<std::string> serverArguments;
+        std::vector<Status> signIn;     // the sign-in's statuses
+        std::vector<std::int64_t> item; // the package's statuses when the sign-in succeeds
+        std::chrono::milliseconds deadline;
+        std::chrono::milliseconds bound; // of the sign-in, or of the run when there is one
+    };
+    const TrickleCase cases[] = {
+        {"login answer trickles",
+         {"--accept-answer", "ok" + std::string(5000, '.'), "--fault", "login=slow", "--slow-rate",
+          "10"},
+         {loginUnread},
+         {},
+         10s,
+         2500ms},
+        {"list trickles",
+         {"--list-file", temp_ / "long-list.txt", "--fault", "list=slow", "--slow-rate", "10"},
+         listUnread,
+         {},
+         10s,
+         2500ms},
+        {"list is fast enough but not done by the deadline",
+         {"--list-file", temp_ / "long-list.txt", "--fault", "list=slow", "--slow-rate", "20000"},
+         listUnread,
+         {},
+         2s,
+         3000ms},
+        {"package trickles",
+         {"--fault", "A_1_EN.Zip=slow", "--slow-rate", "10"},
+         listEndingWith(ServerStatus::ListComplete),
+         {1, 5, 1, 5, 1, 5, 5},
+         10s,
+         3 * 2500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.reset();
+        StartServer(c.serverArguments);
+        page_.Take();
+        UpdateClientSettings settings = Settings({}, 60s);
+        settings.lowSpeedLimit = 1000;
+        settings.lowSpeedWindow = 1000ms;
+        settings.signInDeadline = c.deadline;
+        UpdateClient client(settings);
+        auto start = std::chrono::steady_clock::now();
+        SignIn(client);
+        EXPECT_EQ(ServerStatuses(), c.signIn);
+        if (!c.item.empty()) {
+            page_.Take();
+            start = std::chrono::steady_clock::now();
+            RunUpdate(client, {Item("A", "1", "EN")});
+            EXPECT_EQ(ItemStatuses(0), c.item);
+            EXPECT_EQ(CardFiles(), std::vector<std::string>{"Brindlemar/cfg.ini"});
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, c.bound);
+    }
+}
+
 TEST_F(UpdateClientTest, SlowDownloadArrivesWholeWithProgressReports)
 {
     const std::string package = "QZ" + std::string(300 * 1024, 'p');

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "support/listening_process.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace korvex::test {
@@ -14,20 +16,16 @@ public:
     UpdateServerProcess(const std::string& workFolder, const std::string& packagesFolder,
                         const std::vector<std::string>& extraArguments = {},
                         const std::string& accountsText = "tester:secret99\n");
-    ~UpdateServerProcess();
-    UpdateServerProcess(const UpdateServerProcess&) = delete;
-    UpdateServerProcess& operator=(const UpdateServerProcess&) = delete;
 
     // "127.0.0.1:PORT" once the server listens; empty when it did not start.
-    const std::string& Address() const { return address_; }
-    bool Started() const { return !address_.empty(); }
+    const std::string& Address() const { return process_->Address(); }
+    bool Started() const { return process_->Started(); }
 
     // The path of the server program in the build tree.
     static std::string ProgramPath();
 
 private:
-    pid_t pid_ = -1;
-    std::string address_;
+    std::unique_ptr<ListeningProcess> process_;
 };
 
 } // namespace korvex::test

@@ -37,13 +37,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) {
             _exit(127);
         }
-        std::vector<char*> args;
-        for (const auto& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecProgram(argv);
     }
     close(pipeFds[1]);
     std::array<char, 4096> buffer{};
@@ -57,6 +51,17 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         result.exitCode = WEXITSTATUS(status);
     }
     return result;
+}
+
+void ExecProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> arguments;
+    for (const auto& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
+    _exit(127);
 }
 
 std::string PackageBuilderPath()

@@ -15,6 +15,10 @@ struct CommandResult {
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = {},
                          const std::string& errorFile = {});
 
+// In a child process after fork: replaces it with the program of the argument vector, found on
+// PATH; ends it with status 127 when the program cannot be started.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& argv);
+
 // Path of the package builder in the build tree, below the folder KORVEX_TEST_BIN_DIR names
 // ("." when it is not set).
 std::string PackageBuilderPath();

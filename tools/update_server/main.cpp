@@ -3,6 +3,8 @@
 
 #include "update_server.h"
 
+#include "platform/file_system.h"
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
@@ -48,7 +50,27 @@ int main(int argc, char** argv)
     app.add_option("--slow-rate", slowRate, "bytes per second of a slow answer")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    std::string certificateFile;
+    std::string keyFile;
+    CLI::Option* certificateOption =
+        app.add_option("--tls-cert", certificateFile,
+                       "serve TLS (https) only, with this PEM certificate (chain)")
+            ->check(CLI::ExistingFile);
+    CLI::Option* keyOption =
+        app.add_option("--tls-key", keyFile, "the PEM private key of --tls-cert")
+            ->check(CLI::ExistingFile);
+    certificateOption->needs(keyOption);
+    keyOption->needs(certificateOption);
     CLI11_PARSE(app, argc, argv);
+
+    if (!certificateFile.empty() &&
+        (korvex::platform::ReadWholeFile(certificateFile, options.tlsCertificate) !=
+             korvex::platform::ReadStatus::Read ||
+         korvex::platform::ReadWholeFile(keyFile, options.tlsKey) !=
+             korvex::platform::ReadStatus::Read)) {
+        std::cerr << "cannot read the TLS certificate or key\n";
+        return 2;
+    }
 
     for (const auto& fault : faults) {
         if (!protocol.faults.Add(fault)) {

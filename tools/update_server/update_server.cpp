@@ -68,8 +68,7 @@ MHD_Response* FaultyResponse(FaultyBody* body, Fault fault, const char* contentT
 
 } // namespace
 
-UpdateServer::UpdateServer(ServerOptions options, RequestHandlerOptions protocol,
-                           Accounts accounts)
+UpdateServer::UpdateServer(ServerOptions options, RequestHandlerOptions protocol, Accounts accounts)
     : options_(std::move(options)), handler_(std::move(protocol), std::move(accounts))
 {
 }
@@ -88,11 +87,24 @@ bool UpdateServer::Start(std::string& error)
         error = "not an IPv4 address: " + options_.bindAddress;
         return false;
     }
-    daemon_ = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_THREAD_PER_CONNECTION,
-                               options_.port, nullptr, nullptr, &UpdateServer::OnRequest, this,
-                               MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_NOTIFY_COMPLETED,
-                               &UpdateServer::OnCompleted, this, MHD_OPTION_CONNECTION_TIMEOUT,
-                               kIdleConnectionSeconds, MHD_OPTION_END);
+    const bool tls = !options_.tlsCertificate.empty();
+    if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+        error = "this libmicrohttpd cannot serve TLS";
+        return false;
+    }
+    // Without TLS the certificate options are left out: an empty option ends the list early.
+    const MHD_OptionItem tlsOptions[] = {
+        {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0,
+         const_cast<char*>(options_.tlsCertificate.c_str())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(options_.tlsKey.c_str())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    daemon_ = MHD_start_daemon(
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_THREAD_PER_CONNECTION | (tls ? MHD_USE_TLS : 0),
+        options_.port, nullptr, nullptr, &UpdateServer::OnRequest, this, MHD_OPTION_SOCK_ADDR,
+        &address, MHD_OPTION_NOTIFY_COMPLETED, &UpdateServer::OnCompleted, this,
+        MHD_OPTION_CONNECTION_TIMEOUT, kIdleConnectionSeconds, MHD_OPTION_ARRAY, tlsOptions,
+        MHD_OPTION_END);
     if (daemon_ == nullptr) {
         error = "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port);
         return false;

@@ -13,6 +13,9 @@ namespace korvex::server {
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1"; // IPv4 address to listen on
     std::uint16_t port = 8080;             // 0 picks a free port
+    // PEM certificate (chain) and private key: when both are set, the server speaks TLS only.
+    std::string tlsCertificate;
+    std::string tlsKey;
 };
 
 // The reference update server: RequestHandler's protocol over HTTP, on libmicrohttpd.
