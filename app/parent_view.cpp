@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "core/messages.h"
 #include "app/qt_resources.h"
+#include "app/tab_order.h"
 #include "widgets/button_st.h"
 #include "widgets/hyper_link.h"
 
@@ -72,10 +73,11 @@ void CParentView::CreateLinks()
         std::uint32_t stringId;
         QRect rect;
         CHyperLink** link;
+        const char* name;
     };
     const LinkPlace places[] = {
-        {kLeftLinkId, QRect(QPoint(20, 516), QPoint(199, 533)), &leftLink},
-        {kRightLinkId, QRect(QPoint(580, 516), QPoint(779, 533)), &rightLink},
+        {kLeftLinkId, QRect(QPoint(20, 516), QPoint(199, 533)), &leftLink, "leftLink"},
+        {kRightLinkId, QRect(QPoint(580, 516), QPoint(779, 533)), &rightLink, "rightLink"},
     };
     for (const auto& place : places) {
         const QString text = ResourceString(place.stringId);
@@ -83,6 +85,7 @@ void CParentView::CreateLinks()
         link->setGeometry(place.rect);
         link->setFont(font13);
         link->InitialiseLink();
+        link->setObjectName(QLatin1String(place.name));
         *place.link = link;
     }
 }
@@ -91,6 +94,7 @@ void CParentView::CreateCloseButton()
 {
     closeButton =
         CreatePictureButton(font13, kCloseImageId, kCloseCaptionId, QRect(518, 432, 130, 40));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(closeButton, &CButtonST::clicked, this, &CParentView::RequestClose);
 }
 
@@ -189,6 +193,13 @@ void CParentView::paintEvent(QPaintEvent*)
         painter.drawImage(0, 0, backgroundBitmap);
     }
     OnDraw(painter);
+}
+
+// By now the page has made all of its controls.
+void CParentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SetReadingTabOrder(this);
 }
 
 void CParentView::mousePressEvent(QMouseEvent* event)

@@ -90,6 +90,7 @@ protected:
     void ReleaseClickGuardOnFocus() { releasesClickGuard_ = true; }
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,0 +1,95 @@
+#include "card/check_type_view.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include "app/main_frame.h"
+#include "core/global_data.h"
+#include "support/card_folder.h"
+#include "support/page_test_support.h"
+#include "support/temp_dir.h"
+#include "widgets/button_st.h"
+
+namespace korvex {
+
+// Every page worked with the keyboard alone: Return on a start page button opens its page,
+// and Tab visits every control of the page in reading order, then comes round again.
+class PageKeyboardTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Presses Tab on whatever has the focus and names what has it afterwards.
+    static QString TabToNext()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr) {
+            return QStringLiteral("(nothing)");
+        }
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        return next ? next->objectName() : QStringLiteral("(nothing)");
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(test::LoadBuiltLanguageLibrary()); }
+
+    void TabVisitsEveryControlInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("jobButton"); // empty: stay on the start page
+        QTest::addColumn<QStringList>("stops");
+        const QStringList bottom{"closeButton", "leftLink", "rightLink"};
+        QTest::newRow("start") << QString() << QStringList{"button2226", "button2227", "button2228"} + bottom;
+        QTest::newRow("online") << "button2226"
+                                << QStringList{"softwareList", "userEdit",   "passwordEdit",
+                                               "rememberCheck", "deviceSelector", "button2232"} +
+                                       bottom;
+        QTest::newRow("local") << "button2227"
+                               << QStringList{"browseButton", "deviceSelector", "selectAllBox", "packageList",
+                                              "installButton"} +
+                                      bottom;
+        QTest::newRow("deletion") << "button2228"
+                                  << QStringList{"softwareList", "deviceSelector", "button2235"} +
+                                         bottom;
+    }
+
+    void TabVisitsEveryControlInReadingOrder()
+    {
+        QFETCH(QString, jobButton);
+        QFETCH(QStringList, stops);
+        test::TempDir temp;
+        const std::string root = temp / "card/";
+        test::WriteCard(root, "KX0000000031");
+        test::WriteVersion(root, "Alpha", "V10.20", {"cfg_en.ini"});
+        GlobalData().cardList.AddExtraDrive(root);
+        GlobalData().cardList.DetectCards();
+        GlobalData().dataDir = temp / "data/";
+
+        CMainFrame frame;
+        auto* start = new CCheckTypeView(&frame);
+        frame.SetActiveView(start);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        start->setFocus();
+        if (!jobButton.isEmpty()) {
+            auto* button = start->findChild<CButtonST*>(jobButton);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+            QTRY_VERIFY(frame.ActiveView() != start);
+            QTRY_VERIFY(frame.ActiveView()->hasFocus());
+        }
+
+        QStringList visited;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            visited << TabToNext();
+        }
+        QCOMPARE(visited, stops);
+        QCOMPARE(TabToNext(), stops.first());
+        GlobalData().cardList.DetectCards();
+    }
+};
+
+} // namespace korvex
+
+QTEST_MAIN(korvex::PageKeyboardTest)
+#include "page_keyboard_test.moc"
