@@ -189,6 +189,9 @@ void CParentView::OnDraw(QPainter&) {}
 void CParentView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // On a scaled screen the background is stretched smoothly, not by repeating pixels; the
+    // texts the page draws over it are drawn at the screen's own resolution.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!backgroundBitmap.isNull()) {
         painter.drawImage(0, 0, backgroundBitmap);
     }
