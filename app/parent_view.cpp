@@ -8,6 +8,7 @@
 #include "widgets/button_st.h"
 #include "widgets/hyper_link.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -64,6 +65,8 @@ CParentView::CParentView(CMainFrame* frame) : QWidget(frame), frame_(frame), tar
 
 CParentView::~CParentView()
 {
+    // The base widget's destruction moves the focus; the page must not hear of it by then.
+    disconnect(focusWatch_);
     target_.Detach();
 }
 
@@ -96,6 +99,27 @@ void CParentView::CreateCloseButton()
         CreatePictureButton(font13, kCloseImageId, kCloseCaptionId, QRect(518, 432, 130, 40));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(closeButton, &CButtonST::clicked, this, &CParentView::RequestClose);
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, &CParentView::KeepFocusOffCloseButton);
+}
+
+// A focused control that is hidden or disabled hands the focus on along the Tab chain, which
+// often ends on the close button, where the next Enter would end the program. The focus goes
+// to the page's first usable control instead; only Tab or a click put it on the close button.
+void CParentView::KeepFocusOffCloseButton(QWidget* previous, QWidget* current)
+{
+    if (current != closeButton || previous == nullptr || !isAncestorOf(previous) ||
+        (previous->isVisible() && previous->isEnabled())) {
+        return;
+    }
+    for (QWidget* control = nextInFocusChain(); control != this;
+         control = control->nextInFocusChain()) {
+        if (control != closeButton && isAncestorOf(control) && control->isVisible() &&
+            control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 CButtonST* CParentView::CreatePictureButton(const QFont& font, std::uint32_t imageId,

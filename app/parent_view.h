@@ -111,6 +111,7 @@ protected:
 private:
     void CreateLinks();
     void CreateCloseButton();
+    void KeepFocusOffCloseButton(QWidget* previous, QWidget* current);
 
     CMainFrame* frame_;
     PageMessageTarget target_;
@@ -118,6 +119,7 @@ private:
     QPoint dragOffset_;
     bool releasesClickGuard_ = false;
     QBasicTimer clickGuardTimer_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace korvex

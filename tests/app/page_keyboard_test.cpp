@@ -1,10 +1,13 @@
 #include "card/check_type_view.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QtTest>
 
 #include "app/main_frame.h"
 #include "core/global_data.h"
+#include "core/messages.h"
 #include "support/card_folder.h"
 #include "support/page_test_support.h"
 #include "support/temp_dir.h"
@@ -86,6 +89,31 @@ private slots:
         QCOMPARE(visited, stops);
         QCOMPARE(TabToNext(), stops.first());
         GlobalData().cardList.DetectCards();
+    }
+
+    // The job buttons go when the card goes; the focus they had must not fall to the close
+    // button, where the next Enter would end the program.
+    void FocusOfAControlThatGoesDoesNotFallToTheCloseButton()
+    {
+        test::TempDir temp;
+        const std::string root = temp / "card/";
+        test::WriteCard(root, "KX0000000032");
+        GlobalData().cardList.AddExtraDrive(root);
+        GlobalData().cardList.DetectCards();
+        CMainFrame frame;
+        auto* start = new CCheckTypeView(&frame);
+        frame.SetActiveView(start);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        start->findChild<CButtonST*>("button2228")->setFocus(Qt::TabFocusReason);
+
+        std::filesystem::remove_all(root);
+        frame.OnDeviceChange(kCardRemoved);
+        QTRY_VERIFY(start->findChild<CButtonST*>("button2228")->isHidden());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("leftLink"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("closeButton"));
     }
 };
 
