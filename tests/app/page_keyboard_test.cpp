@@ -1,6 +1,7 @@
 #include "card/check_type_view.h"
 
 #include <filesystem>
+#include <memory>
 
 #include <QApplication>
 #include <QtTest>
@@ -33,8 +34,39 @@ private:
         return next ? next->objectName() : QStringLiteral("(nothing)");
     }
 
+    // A card with one make in the card folder, and the frame on the start page.
+    void ShowStartPage()
+    {
+        test::WriteCard(cardRoot_, "KX0000000031");
+        test::WriteVersion(cardRoot_, "Alpha", "V10.20", {"cfg_en.ini"});
+        GlobalData().cardList.AddExtraDrive(cardRoot_);
+        GlobalData().cardList.DetectCards();
+        GlobalData().dataDir = temp_->Path() / "data/";
+        frame_ = std::make_unique<CMainFrame>();
+        start_ = new CCheckTypeView(frame_.get());
+        QVERIFY(test::ShowActivePage(*frame_, start_));
+    }
+
+    std::unique_ptr<test::TempDir> temp_;
+    std::string cardRoot_;
+    std::unique_ptr<CMainFrame> frame_;
+    CCheckTypeView* start_ = nullptr;
+
 private slots:
     void initTestCase() { QVERIFY(test::LoadBuiltLanguageLibrary()); }
+
+    void init()
+    {
+        temp_ = std::make_unique<test::TempDir>();
+        cardRoot_ = temp_->Path() / "card/";
+    }
+
+    void cleanup()
+    {
+        frame_.reset();
+        temp_.reset();
+        GlobalData().cardList.DetectCards();
+    }
 
     void TabVisitsEveryControlInReadingOrder_data()
     {
@@ -59,27 +91,14 @@ private slots:
     {
         QFETCH(QString, jobButton);
         QFETCH(QStringList, stops);
-        test::TempDir temp;
-        const std::string root = temp / "card/";
-        test::WriteCard(root, "KX0000000031");
-        test::WriteVersion(root, "Alpha", "V10.20", {"cfg_en.ini"});
-        GlobalData().cardList.AddExtraDrive(root);
-        GlobalData().cardList.DetectCards();
-        GlobalData().dataDir = temp / "data/";
-
-        CMainFrame frame;
-        auto* start = new CCheckTypeView(&frame);
-        frame.SetActiveView(start);
-        frame.show();
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
-        start->setFocus();
+        ShowStartPage();
+        start_->setFocus();
         if (!jobButton.isEmpty()) {
-            auto* button = start->findChild<CButtonST*>(jobButton);
+            auto* button = start_->findChild<CButtonST*>(jobButton);
             button->setFocus(Qt::TabFocusReason);
             QTest::keyClick(button, Qt::Key_Return);
-            QTRY_VERIFY(frame.ActiveView() != start);
-            QTRY_VERIFY(frame.ActiveView()->hasFocus());
+            QTRY_VERIFY(frame_->ActiveView() != start_);
+            QTRY_VERIFY(frame_->ActiveView()->hasFocus());
         }
 
         QStringList visited;
@@ -88,29 +107,18 @@ private slots:
         }
         QCOMPARE(visited, stops);
         QCOMPARE(TabToNext(), stops.first());
-        GlobalData().cardList.DetectCards();
     }
 
     // The job buttons go when the card goes; the focus they had must not fall to the close
     // button, where the next Enter would end the program.
     void FocusOfAControlThatGoesDoesNotFallToTheCloseButton()
     {
-        test::TempDir temp;
-        const std::string root = temp / "card/";
-        test::WriteCard(root, "KX0000000032");
-        GlobalData().cardList.AddExtraDrive(root);
-        GlobalData().cardList.DetectCards();
-        CMainFrame frame;
-        auto* start = new CCheckTypeView(&frame);
-        frame.SetActiveView(start);
-        frame.show();
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
-        start->findChild<CButtonST*>("button2228")->setFocus(Qt::TabFocusReason);
+        ShowStartPage();
+        start_->findChild<CButtonST*>("button2228")->setFocus(Qt::TabFocusReason);
 
-        std::filesystem::remove_all(root);
-        frame.OnDeviceChange(kCardRemoved);
-        QTRY_VERIFY(start->findChild<CButtonST*>("button2228")->isHidden());
+        std::filesystem::remove_all(cardRoot_);
+        frame_->OnDeviceChange(kCardRemoved);
+        QTRY_VERIFY(start_->findChild<CButtonST*>("button2228")->isHidden());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("leftLink"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("closeButton"));

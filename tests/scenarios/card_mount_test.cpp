@@ -64,10 +64,7 @@ private:
         GlobalData().cardList.DetectCards();
         frame_ = std::make_unique<CMainFrame>();
         start_ = new CCheckTypeView(frame_.get());
-        frame_->SetActiveView(start_);
-        frame_->show();
-        frame_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        QVERIFY(test::ShowActivePage(*frame_, start_));
         watcher_ = StartCardWatch(GlobalData().cardList, *frame_);
         QVERIFY(watcher_ != nullptr);
     }
