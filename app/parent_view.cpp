@@ -222,11 +222,16 @@ void CParentView::paintEvent(QPaintEvent*)
     OnDraw(painter);
 }
 
-// By now the page has made all of its controls.
+// By now the page has made all of its controls. A window whose focus is nowhere yet would
+// give it silently to the first control on activation, and the first Tab would skip that
+// control: the page holds the focus instead, so Tab starts at the first control.
 void CParentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     SetReadingTabOrder(this);
+    if (window()->focusWidget() == nullptr) {
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CParentView::mousePressEvent(QMouseEvent* event)

@@ -92,7 +92,6 @@ private slots:
         QFETCH(QString, jobButton);
         QFETCH(QStringList, stops);
         ShowStartPage();
-        start_->setFocus();
         if (!jobButton.isEmpty()) {
             auto* button = start_->findChild<CButtonST*>(jobButton);
             button->setFocus(Qt::TabFocusReason);
