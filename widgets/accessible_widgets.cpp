@@ -27,8 +27,7 @@ QString PlainCaption(const QString& caption)
 // image.
 class AccessibleButtonST : public QAccessibleWidget {
 public:
-    explicit AccessibleButtonST(CButtonST* button)
-        : QAccessibleWidget(button, QAccessible::Button)
+    explicit AccessibleButtonST(CButtonST* button) : QAccessibleWidget(button, QAccessible::Button)
     {
     }
 
@@ -90,8 +89,7 @@ public:
     {
         switch (kind) {
         case QAccessible::Name:
-            return Link()->accessibleName().isEmpty() ? Link()->text()
-                                                      : Link()->accessibleName();
+            return Link()->accessibleName().isEmpty() ? Link()->text() : Link()->accessibleName();
         case QAccessible::Description:
             return Link()->Target();
         default:

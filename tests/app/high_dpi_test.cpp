@@ -95,7 +95,8 @@ private:
     {
         for (QWidget* control : page.findChildren<QWidget*>()) {
             if (control->parentWidget() == &page && control->isVisible()) {
-                QVERIFY2(page.rect().contains(control->geometry()), qPrintable(control->objectName()));
+                QVERIFY2(page.rect().contains(control->geometry()),
+                         qPrintable(control->objectName()));
             }
         }
         for (CButtonST* button : page.findChildren<CButtonST*>()) {

@@ -73,14 +73,15 @@ private slots:
         QTest::addColumn<QString>("jobButton"); // empty: stay on the start page
         QTest::addColumn<QStringList>("stops");
         const QStringList bottom{"closeButton", "leftLink", "rightLink"};
-        QTest::newRow("start") << QString() << QStringList{"button2226", "button2227", "button2228"} + bottom;
+        QTest::newRow("start") << QString()
+                               << QStringList{"button2226", "button2227", "button2228"} + bottom;
         QTest::newRow("online") << "button2226"
-                                << QStringList{"softwareList", "userEdit",   "passwordEdit",
+                                << QStringList{"softwareList",  "userEdit",       "passwordEdit",
                                                "rememberCheck", "deviceSelector", "button2232"} +
                                        bottom;
         QTest::newRow("local") << "button2227"
-                               << QStringList{"browseButton", "deviceSelector", "selectAllBox", "packageList",
-                                              "installButton"} +
+                               << QStringList{"browseButton", "deviceSelector", "selectAllBox",
+                                              "packageList", "installButton"} +
                                       bottom;
         QTest::newRow("deletion") << "button2228"
                                   << QStringList{"softwareList", "deviceSelector", "button2235"} +

@@ -302,8 +302,8 @@ TEST(CardListTest, WatchedMountPointsAreRemovableDrivesAndExtraFoldersThatAreMou
 
     system.AddMount("0:45", temp / "mounted");
     system.AddMount("0:46", temp / "target");
-    EXPECT_EQ(lister(), (std::vector<std::string>{temp / "media/stick/", temp / "mounted/",
-                                                  temp / "link/"}));
+    EXPECT_EQ(lister(),
+              (std::vector<std::string>{temp / "media/stick/", temp / "mounted/", temp / "link/"}));
 }
 
 TEST(CardListTest, ExtraFolderOnReadOnlyFileSystemIsFlagged)

@@ -84,7 +84,8 @@ private:
         const std::string tree = Temp("trees/" + make + "/");
         test::WriteFile(tree + "Vehicles/" + make + "/ICON.BMP", "BM");
         test::WriteFile(tree + "Vehicles/" + make + "/" + version + "/diag.bin", "diag");
-        test::WriteFile(tree + "Vehicles/" + make + "/" + version + "/cfg_en.ini", "[VER_INFO]\r\n");
+        test::WriteFile(tree + "Vehicles/" + make + "/" + version + "/cfg_en.ini",
+                        "[VER_INFO]\r\n");
         test::MakePackage(tree, Temp("catalog/") + make + "_" + version + "_EN.Zip", "EN",
                           "[Config]\r\n");
     }
@@ -187,9 +188,9 @@ private slots:
         fs::create_directories(Temp("catalog"));
         AddPackageToCatalog("Alpha", "V2.00");
         // Slow enough that the card is pulled while the package is still downloading.
-        test::UpdateServerProcess server(temp_->Path().string(), Temp("catalog"),
-                                         {"--fault", "Alpha_V2.00_EN.Zip=slow", "--slow-rate",
-                                          "2000"});
+        test::UpdateServerProcess server(
+            temp_->Path().string(), Temp("catalog"),
+            {"--fault", "Alpha_V2.00_EN.Zip=slow", "--slow-rate", "2000"});
         QVERIFY(server.Started());
         GlobalData().serverAddress = server.Address();
         InsertCard();

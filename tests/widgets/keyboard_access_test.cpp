@@ -171,7 +171,8 @@ void KeyboardAccessTest::tabGoesThroughButtonsAndLinksShowingWhereTheFocusIs()
     QTest::keyClick(page_.get(), Qt::Key_Tab);
     QVERIFY(link_->hasFocus());
     QVERIFY(Accessible(link_)->state().focused);
-    const QImage link = page_->grab(link_->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage link =
+        page_->grab(link_->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(CountPixels(link, QRect(0, 0, link.width(), 1), kWhite), (link.width() + 1) / 2);
 
     QTest::keyClick(page_.get(), Qt::Key_Tab);
