@@ -4,6 +4,8 @@
 #include "card/card_list.h"
 #include "platform/mount_watcher.h"
 
+#include <cstdint>
+
 #include <QMetaObject>
 
 namespace korvex {
