@@ -4,9 +4,11 @@
 #include "app/main_frame.h"
 #include "core/messages.h"
 #include "app/qt_resources.h"
+#include "app/tab_order.h"
 #include "widgets/button_st.h"
 #include "widgets/hyper_link.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -64,6 +66,8 @@ CParentView::CParentView(CMainFrame* frame) : QWidget(frame), frame_(frame), tar
 
 CParentView::~CParentView()
 {
+    // The base widget's destruction moves the focus; the page must not hear of it by then.
+    disconnect(focusWatch_);
     target_.Detach();
 }
 
@@ -73,10 +77,11 @@ void CParentView::CreateLinks()
         std::uint32_t stringId;
         QRect rect;
         CHyperLink** link;
+        const char* name;
     };
     const LinkPlace places[] = {
-        {kLeftLinkId, QRect(QPoint(20, 516), QPoint(199, 533)), &leftLink},
-        {kRightLinkId, QRect(QPoint(580, 516), QPoint(779, 533)), &rightLink},
+        {kLeftLinkId, QRect(QPoint(20, 516), QPoint(199, 533)), &leftLink, "leftLink"},
+        {kRightLinkId, QRect(QPoint(580, 516), QPoint(779, 533)), &rightLink, "rightLink"},
     };
     for (const auto& place : places) {
         const QString text = ResourceString(place.stringId);
@@ -84,6 +89,7 @@ void CParentView::CreateLinks()
         link->setGeometry(place.rect);
         link->setFont(font13);
         link->InitialiseLink();
+        link->setObjectName(QLatin1String(place.name));
         *place.link = link;
     }
 }
@@ -92,7 +98,29 @@ void CParentView::CreateCloseButton()
 {
     closeButton =
         CreatePictureButton(font13, kCloseImageId, kCloseCaptionId, QRect(518, 432, 130, 40));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(closeButton, &CButtonST::clicked, this, &CParentView::RequestClose);
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, &CParentView::KeepFocusOffCloseButton);
+}
+
+// A focused control that is hidden or disabled hands the focus on along the Tab chain, which
+// often ends on the close button, where the next Enter would end the program. The focus goes
+// to the page's first usable control instead; only Tab or a click put it on the close button.
+void CParentView::KeepFocusOffCloseButton(QWidget* previous, QWidget* current)
+{
+    if (current != closeButton || previous == nullptr || !isAncestorOf(previous) ||
+        (previous->isVisible() && previous->isEnabled())) {
+        return;
+    }
+    for (QWidget* control = nextInFocusChain(); control != this;
+         control = control->nextInFocusChain()) {
+        if (control != closeButton && isAncestorOf(control) && control->isVisible() &&
+            control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 CButtonST* CParentView::CreatePictureButton(const QFont& font, std::uint32_t imageId,
@@ -194,10 +222,25 @@ void CParentView::OnDraw(QPainter&) {}
 void CParentView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // On a scaled screen the background is stretched smoothly, not by repeating pixels; the
+    // texts the page draws over it are drawn at the screen's own resolution.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!backgroundBitmap.isNull()) {
         painter.drawImage(0, 0, backgroundBitmap);
     }
     OnDraw(painter);
+}
+
+// By now the page has made all of its controls. A window whose focus is nowhere yet would
+// give it silently to the first control on activation, and the first Tab would skip that
+// control: the page holds the focus instead, so Tab starts at the first control.
+void CParentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SetReadingTabOrder(this);
+    if (window()->focusWidget() == nullptr) {
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CParentView::mousePressEvent(QMouseEvent* event)

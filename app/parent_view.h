@@ -95,6 +95,7 @@ protected:
     void ReleaseClickGuardOnFocus() { releasesClickGuard_ = true; }
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -115,6 +116,7 @@ protected:
 private:
     void CreateLinks();
     void CreateCloseButton();
+    void KeepFocusOffCloseButton(QWidget* previous, QWidget* current);
 
     CMainFrame* frame_;
     PageMessageTarget target_;
@@ -122,6 +124,7 @@ private:
     QPoint dragOffset_;
     bool releasesClickGuard_ = false;
     QBasicTimer clickGuardTimer_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace korvex

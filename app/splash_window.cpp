@@ -38,6 +38,8 @@ void CSplashWindow::ShowNow()
 void CSplashWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // On a scaled screen the bitmap is stretched smoothly, not by repeating pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!bitmap_.isNull()) {
         painter.drawImage(0, 0, bitmap_);
     } else {

@@ -1,13 +1,13 @@
 #include "app/update_korvex_app.h"
 
 #include "core/global_data.h"
+#include "app/card_watch.h"
 #include "app/main_frame.h"
 #include "app/qt_resources.h"
 #include "app/single_instance.h"
 #include "card/check_type_view.h"
 #include "card/init_global_data.h"
 #include "platform/mount_watcher.h"
-#include "platform/removable_drives.h"
 #include "platform/system_language.h"
 #include "platform/user_folders.h"
 
@@ -149,21 +149,7 @@ void CUpdateKorvexApp::TranslateQtTexts(std::uint16_t language)
 
 void CUpdateKorvexApp::WatchCards()
 {
-    CMainFrame* frame = frame_.get();
-    auto listCardDrives = [] {
-        std::vector<std::string> mountPoints;
-        for (const auto& drive : platform::ListRemovableDrives()) {
-            mountPoints.push_back(drive.mountPoint);
-        }
-        return mountPoints;
-    };
-    // The watcher's thread only posts; the frame handles the change on the UI thread.
-    auto postToFrame = [frame](std::int64_t event) {
-        QMetaObject::invokeMethod(
-            frame, [frame, event] { frame->OnDeviceChange(event); }, Qt::QueuedConnection);
-    };
-    watcher_ = std::make_unique<platform::MountWatcher>(listCardDrives, postToFrame);
-    watcher_->Start();
+    watcher_ = StartCardWatch(GlobalData().cardList, *frame_);
 }
 
 } // namespace korvex

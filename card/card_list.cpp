@@ -18,14 +18,6 @@ namespace {
 constexpr std::string_view kSerialPrefix = "SN=";
 constexpr std::size_t kSerialLength = 12;
 
-std::string WithTrailingSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-}
-
 // The serial from the device configuration: the 12 bytes after "SN=" on the first line that
 // begins with it (fewer when the line is shorter), empty when no line does; nothing when the
 // file cannot be opened. Only the start of each line is kept, so a file without line breaks
@@ -77,7 +69,28 @@ void CardList::AddExtraDrive(const std::string& folder)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    extraDrives_.push_back(WithTrailingSlash(error ? folder : absolute.string()));
+    extraDrives_.push_back(platform::WithTrailingSlash(error ? folder : absolute.string()));
+}
+
+CardList::MountPointLister CardList::CardMountPointLister() const
+{
+    return [source = source_, extraDrives = extraDrives_] {
+        std::vector<std::string> watched;
+        for (platform::RemovableDrive& drive : platform::ListRemovableDrives(source)) {
+            watched.push_back(std::move(drive.mountPoint));
+        }
+        const std::vector<std::string> mountPoints = platform::ListMountPoints(source);
+        for (const std::string& folder : extraDrives) {
+            // The mount table names folders with their links resolved.
+            std::error_code error;
+            const std::string resolved = platform::WithTrailingSlash(
+                std::filesystem::weakly_canonical(folder, error).string());
+            if (std::find(mountPoints.begin(), mountPoints.end(), resolved) != mountPoints.end()) {
+                watched.push_back(folder);
+            }
+        }
+        return watched;
+    };
 }
 
 int CardList::DetectCards()

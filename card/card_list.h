@@ -3,6 +3,7 @@
 #include "platform/removable_drives.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ public:
     // given on the command line, demos, tests). A relative folder is taken from the current
     // folder now, so later changes of the current folder do not move it.
     void AddExtraDrive(const std::string& folder);
+
+    // Lists the folders whose mounting and unmounting changes which cards there are: the
+    // mount points of the removable drives and the extra folders that a file system is mounted
+    // on, so that mounting on an extra folder is a card going in and unmounting it the card
+    // coming out. The lister works on copies and reads only the mount table, so any thread
+    // may call it (the card watcher does, on its own).
+    using MountPointLister = std::function<std::vector<std::string>()>;
+    MountPointLister CardMountPointLister() const;
 
     // Rebuilds the list from the removable drives and the extra folders; returns the number
     // of cards found.

@@ -113,6 +113,14 @@ bool IsRemovableBlockDevice(const std::filesystem::path& root, const std::string
 
 } // namespace
 
+std::string WithTrailingSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
 std::vector<RemovableDrive> ListRemovableDrives(const MountTableSource& source)
 {
     std::vector<RemovableDrive> drives;
@@ -131,12 +139,22 @@ std::vector<RemovableDrive> ListRemovableDrives(const MountTableSource& source)
             continue;
         }
         devicesSeen.insert(entry.device);
-        if (entry.mountPoint.empty() || entry.mountPoint.back() != '/') {
-            entry.mountPoint += '/';
-        }
-        drives.push_back({std::move(entry.mountPoint), entry.readOnly});
+        drives.push_back({WithTrailingSlash(std::move(entry.mountPoint)), entry.readOnly});
     }
     return drives;
+}
+
+std::vector<std::string> ListMountPoints(const MountTableSource& source)
+{
+    std::vector<std::string> mountPoints;
+    std::ifstream in(source.mountInfoPath);
+    for (std::string line; std::getline(in, line);) {
+        MountInfoEntry entry;
+        if (ParseMountInfoLine(line, entry)) {
+            mountPoints.push_back(WithTrailingSlash(std::move(entry.mountPoint)));
+        }
+    }
+    return mountPoints;
 }
 
 } // namespace korvex::platform

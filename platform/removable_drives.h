@@ -26,4 +26,11 @@ struct RemovableDrive {
 // without media cannot block the listing. The order is that of the mount table.
 std::vector<RemovableDrive> ListRemovableDrives(const MountTableSource& source = {});
 
+// The folder with a '/' at its end, as drive roots and mount points are written.
+std::string WithTrailingSlash(std::string folder);
+
+// Every mount point of the mount table, each ending in '/', in the table's order (a folder
+// mounted on twice is listed twice).
+std::vector<std::string> ListMountPoints(const MountTableSource& source = {});
+
 } // namespace korvex::platform

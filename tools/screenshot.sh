@@ -6,26 +6,39 @@
 # page against the reference update server on the demo catalog: idle, with the server's list,
 # while updating, and its final message.
 #
-# Usage: tools/screenshot.sh [--build DIR] [--out DIR] [--card DIR]
-#   --build DIR  build folder holding korvex-updater and its .plx files (default: build)
-#   --out DIR    where the PNG files go (default: DIR of --build + /screenshots)
-#   --card DIR   a card folder to show; it is copied first, since the run deletes from it
-#                (default: a demo card with a few makes)
+# The pictures are saved with a palette of 256 colours, which keeps the gallery small.
+#
+# Usage: tools/screenshot.sh [--build DIR] [--out DIR] [--card DIR] [--scale FACTOR]
+#   --build DIR      build folder holding korvex-updater and its .plx files (default: build)
+#   --out DIR        where the PNG files go (default: docs/screenshots)
+#   --card DIR       a card folder to show; it is copied first, since the run deletes from it
+#                    (default: a demo card with a few makes)
+#   --scale FACTOR   run the program on a screen scaled by FACTOR (QT_SCALE_FACTOR, e.g. 1.5
+#                    or 2); the files are then named <page>-<language>-x<FACTOR>.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 out=
 card_source=
+scale=1
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --card) card_source=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
-out=${out:-$build/screenshots}
+[[ $scale =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "--scale wants a number such as 1.5 or 2" >&2; exit 2; }
+out=${out:-docs/screenshots}
+suffix=
+[ "$scale" = 1 ] || suffix=-x$scale
+# A length in the page's units on the scaled screen, rounded to whole pixels.
+scaled() {
+    awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s + 0.5 }'
+}
 program=$build/korvex-updater
 make_package=$build/tools/make_package/korvex-make-package
 update_server=$build/tools/update_server/korvex-update-server
@@ -50,7 +63,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a display number nobody uses and writes it out once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$(scaled 1024)x$(scaled 768)x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do
     [ -s "$work/display" ] && break
@@ -118,7 +131,7 @@ frame_y=0
 start_program() {
     local locale=$1
     shift
-    LANG=$locale LANGUAGE='' LC_ALL='' LC_MESSAGES='' "$program" --data-dir "$work/data-$locale" "$@" \
+    QT_SCALE_FACTOR=$scale LANG=$locale LANGUAGE='' LC_ALL='' LC_MESSAGES='' "$program" --data-dir "$work/data-$locale" "$@" \
         >"$work/program.log" 2>&1 &
     app_pid=$!
     local window=
@@ -140,15 +153,17 @@ stop_program() {
     app_pid=
 }
 
-# Clicks at a point of the frame.
+# Clicks at a point of the frame, given in the page's units.
 click() {
-    xdotool mousemove $((frame_x + $1)) $((frame_y + $2)) click 1
+    xdotool mousemove $((frame_x + $(scaled "$1"))) $((frame_y + $(scaled "$2"))) click 1
     sleep "${3:-1}"
 }
 
 capture() {
-    import -window root -crop "760x536+$frame_x+$frame_y" +repage "$out/$1.png"
-    echo "$out/$1.png"
+    local file=$out/$1$suffix.png
+    import -window root -crop "$(scaled 760)x$(scaled 536)+$frame_x+$frame_y" +repage \
+        -colors 256 "PNG8:$file"
+    echo "$file"
 }
 
 for language in en zh; do

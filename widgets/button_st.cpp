@@ -1,11 +1,15 @@
 #include "widgets/button_st.h"
 
+#include "widgets/accessible_widgets.h"
+#include "widgets/focus_rect.h"
+
 #include <cstddef>
 #include <utility>
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
-#include <QList>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -32,35 +36,11 @@ void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft, const 
     painter.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
 }
 
-// A dotted rectangle outline: every other pixel, on a checkerboard so the dots of adjacent
-// sides line up.
-void DrawFocusRect(QPainter& painter, const QRect& r, const QColor& colour)
-{
-    if (r.width() <= 0 || r.height() <= 0) {
-        return;
-    }
-    QList<QPoint> dots;
-    auto addDot = [&dots](int x, int y) {
-        if ((x + y) % 2 == 0) {
-            dots.append(QPoint(x, y));
-        }
-    };
-    for (int x = r.left(); x <= r.right(); ++x) {
-        addDot(x, r.top());
-        addDot(x, r.bottom());
-    }
-    for (int y = r.top() + 1; y < r.bottom(); ++y) {
-        addDot(r.left(), y);
-        addDot(r.right(), y);
-    }
-    painter.setPen(colour);
-    painter.drawPoints(dots.constData(), static_cast<int>(dots.size()));
-}
-
 } // namespace
 
 CButtonST::CButtonST(QWidget* parent) : QPushButton(parent)
 {
+    InstallAccessibleWidgets();
     // Moves must arrive without a pressed button so that a flat button notices the pointer.
     setMouseTracking(true);
     ResetColoursToSystem();
@@ -100,6 +80,9 @@ int CButtonST::SetImage(const QImage& image)
 void CButtonST::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Images are drawn at their size in the page's units; on a scaled screen they are
+    // stretched smoothly rather than by repeating pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool pressed = isDown();
     const bool focused = hasFocus();
     QRect area = rect();
@@ -114,7 +97,7 @@ void CButtonST::paintEvent(QPaintEvent*)
         DrawImage(painter, area, pressed);
     }
     DrawCaption(painter, area, pressed, colours.text);
-    if (focused && !flat_) {
+    if (focused && (!flat_ || keyboardFocus_)) {
         DrawFocusRect(painter, area.adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset),
                       colours.text);
     }
@@ -132,9 +115,39 @@ void CButtonST::leaveEvent(QEvent* event)
     SetHovering(false);
 }
 
+void CButtonST::mousePressEvent(QMouseEvent* event)
+{
+    keyboardFocus_ = false;
+    QPushButton::mousePressEvent(event);
+}
+
+// Space presses the button as it does every push button; Enter and Return do the same here,
+// on a page as much as in a dialog.
+void CButtonST::keyPressEvent(QKeyEvent* event)
+{
+    const bool enterKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enterKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void CButtonST::focusInEvent(QFocusEvent* event)
+{
+    QPushButton::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ShortcutFocusReason;
+    update();
+}
+
 void CButtonST::focusOutEvent(QFocusEvent* event)
 {
     QPushButton::focusOutEvent(event);
+    keyboardFocus_ = false;
     SetHovering(false);
 }
 

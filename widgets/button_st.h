@@ -13,7 +13,8 @@ namespace korvex {
 // background colour per state, an optional image at its left edge, the caption centred, a
 // raised 3D border unless it is flat, and a hover look for flat buttons. Clicks reach the
 // page through the ordinary clicked() signal; a double-click counts as two clicks, because the
-// second press of a double-click is handled as a press.
+// second press of a double-click is handled as a press. Space, Enter and Return press it too;
+// a button that got the focus from the keyboard shows a dotted focus rectangle.
 class CButtonST : public QPushButton {
     Q_OBJECT
 
@@ -36,8 +37,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -59,6 +63,8 @@ private:
 
     bool flat_ = true;
     bool hovering_ = false;
+    // The focus came by the keyboard: a flat button then shows its focus rectangle too.
+    bool keyboardFocus_ = false;
     std::array<StateColours, 3> colours_;
     QImage image_;
 };

@@ -1,5 +1,8 @@
 #include "widgets/hyper_link.h"
 
+#include "widgets/accessible_widgets.h"
+#include "widgets/focus_rect.h"
+
 #include <chrono>
 #include <utility>
 
@@ -7,7 +10,9 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QProcess>
 #include <QStringList>
@@ -51,6 +56,9 @@ CHyperLink::CHyperLink(const QString& caption, const QString& target, QWidget* p
     : QLabel(parent), target_(target.isEmpty() ? caption : target), linkColour_(kInitialLinkColour),
       hoverColour_(kInitialHoverColour)
 {
+    InstallAccessibleWidgets();
+    // Reached by Tab; a click opens the link without taking the focus from where it was.
+    setFocusPolicy(Qt::TabFocus);
     setTextFormat(Qt::PlainText);
     setText(caption.isEmpty() ? target : caption);
     // Like a plain static text control: top-left until told otherwise. The alignment also
@@ -131,8 +139,40 @@ void CHyperLink::mouseReleaseEvent(QMouseEvent* event)
     const bool clicked = pressed_ && rect().contains(event->position().toPoint());
     pressed_ = false;
     if (clicked) {
-        Click();
+        Open();
     }
+}
+
+void CHyperLink::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        !event->isAutoRepeat()) {
+        Open();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void CHyperLink::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        DrawFocusRect(painter, rect(), palette().color(QPalette::WindowText));
+    }
+}
+
+void CHyperLink::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void CHyperLink::focusOutEvent(QFocusEvent* event)
+{
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 void CHyperLink::BeginHover()
@@ -187,7 +227,7 @@ void CHyperLink::FitToCaption()
 }
 
 // The link never shows as visited: after a click it keeps its link colour.
-void CHyperLink::Click()
+void CHyperLink::Open()
 {
     EndHover();
     if (target_.isEmpty()) {

@@ -12,7 +12,8 @@ namespace korvex {
 // A text label that behaves like a web link: its caption is drawn in the link colour, turns
 // to the hover colour while the pointer is over it, shows a pointing hand and a tooltip with
 // the target, and a click opens the target in the desktop's browser. The background is left
-// unpainted so that the page shows through.
+// unpainted so that the page shows through. Tab reaches it like a button: it then shows a
+// dotted focus rectangle, and Enter, Return or Space open the target.
 class CHyperLink : public QLabel {
     Q_OBJECT
 
@@ -36,12 +37,20 @@ public:
     // opener. Lets tests see the target without starting a browser.
     static void SetOpener(Opener opener);
 
+    // Opens the target as a click does.
+    void Open();
+    bool IsHovered() const { return over_; }
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void BeginHover();
@@ -49,7 +58,6 @@ private:
     void EndHoverIfPointerLeft();
     void ApplyTextColour();
     void FitToCaption();
-    void Click();
 
     QString target_;
     QColor linkColour_;

@@ -281,6 +281,31 @@ TEST(CardListTest, DeviceMountedTwiceCountsOnceAndBindMountsOfSubfoldersNot)
     EXPECT_EQ(Drives(cards), std::vector<std::string>{first});
 }
 
+// The card watcher compares these lists: a mount on an extra folder must come and go in them
+// as a removable drive does, whether the folder was named directly or through a link.
+TEST(CardListTest, WatchedMountPointsAreRemovableDrivesAndExtraFoldersThatAreMounted)
+{
+    TempDir temp;
+    FakeSystem system(temp);
+    system.AddBlockDevice("8:17", "usb1/1-1/block/sdb/sdb1", true, "1");
+    system.AddMount("8:17", temp / "media/stick");
+    fs::create_directories(temp / "mounted");
+    fs::create_directories(temp / "plain");
+    fs::create_directories(temp / "target");
+    fs::create_directory_symlink(temp / "target", temp / "link");
+    CardList cards(system.Source());
+    for (const char* extra : {"mounted", "plain", "link"}) {
+        cards.AddExtraDrive(temp / extra);
+    }
+    const CardList::MountPointLister lister = cards.CardMountPointLister();
+    EXPECT_EQ(lister(), std::vector<std::string>{temp / "media/stick/"});
+
+    system.AddMount("0:45", temp / "mounted");
+    system.AddMount("0:46", temp / "target");
+    EXPECT_EQ(lister(),
+              (std::vector<std::string>{temp / "media/stick/", temp / "mounted/", temp / "link/"}));
+}
+
 TEST(CardListTest, ExtraFolderOnReadOnlyFileSystemIsFlagged)
 {
     if (geteuid() != 0 || !test::HaveProgram("mount")) {

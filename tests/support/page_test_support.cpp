@@ -7,6 +7,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QApplication>
+#include <QTest>
+
+#include "app/main_frame.h"
+#include "app/parent_view.h"
 
 #include "core/global_data.h"
 
@@ -29,6 +33,14 @@ bool LoadBuiltLanguageLibrary(platform::LangId language)
     library.SetCurrentId(0);
     return library.SelectLanguage({language, language, language}) &&
            library.CurrentId() == language;
+}
+
+bool ShowActivePage(CMainFrame& frame, CParentView* page)
+{
+    frame.SetActiveView(page);
+    frame.show();
+    frame.activateWindow();
+    return QTest::qWaitForWindowActive(&frame);
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer)

@@ -10,8 +10,16 @@
 #include "platform/system_language.h"
 
 class QCheckBox;
+namespace korvex {
+class CMainFrame;
+class CParentView;
+} // namespace korvex
 
 namespace korvex::test {
+
+// Makes the page the frame's active view, shows the frame and waits until its window is
+// active, so that keyboard input reaches it. False when the window never became active.
+bool ShowActivePage(CMainFrame& frame, CParentView* page);
 
 // Loads the language library built beside the program (KORVEX_TEST_BIN_DIR) into the shared
 // state, so that pages show their real texts. False when it cannot be loaded.

@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     int failures = 0;
     failures += korvex::test::RunButtonStTests(argc, argv);
     failures += korvex::test::RunHyperLinkTests(argc, argv);
+    failures += korvex::test::RunKeyboardAccessTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
