@@ -13,16 +13,14 @@ namespace {
 struct ProgramOptions {
     ProgramOptions()
     {
-        parser.setApplicationDescription(QStringLiteral(
-            "Updates the vehicle software on the diagnostic device's memory card."));
-        help = parser.addHelpOption();
-        version = parser.addVersionOption();
+        parser.setApplicationDescription(
+            QStringLiteral("Updates the vehicle software on the diagnostic device's memory card."));
         parser.addOptions({card, server, data});
     }
 
     QCommandLineParser parser;
-    QCommandLineOption help{QString()};
-    QCommandLineOption version{QString()};
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption card{QStringLiteral("card"),
                                   QStringLiteral("Treat FOLDER as a removable drive (repeatable)."),
                                   QStringLiteral("FOLDER")};

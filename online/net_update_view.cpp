@@ -93,7 +93,6 @@ UpdateClientSettings ClientSettings()
 CNetUpdateView::CNetUpdateView(CMainFrame* frame)
     : CParentView(frame), client_(ClientSettings()), session_(LibraryText)
 {
-    ReleaseClickGuardOnFocus();
     CreateControls();
     ShowControls();
 }
