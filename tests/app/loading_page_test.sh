@@ -25,14 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -d '[:space:]' <"$work/display")
+. "$(dirname "$0")/../../tools/demo/x_window.sh"
+start_xvfb "$work"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -55,23 +49,8 @@ start_program() {
     LANG=en_US.UTF-8 LANGUAGE='' LC_ALL='' "$program" --card "$card" --data-dir "$work/data" \
         >"$work/program.log" 2>&1 &
     app_pid=$!
-    local window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$work/program.log" >&2; exit 1; }
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    frame_x=$X
-    frame_y=$Y
+    wait_for_window "$app_pid" "$work/program.log"
     sleep 1
-}
-
-stop_program() {
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=
 }
 
 failures=0
