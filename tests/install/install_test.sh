@@ -83,17 +83,18 @@ cards=$("$usr/bin/korvex-cli" --data-dir "$work/cli-data" --card "$card" cards 2
     fail "installed korvex-cli cards failed: $cards"
 grep -q KXINST000001 <<<"$cards" || fail "installed korvex-cli did not list the card: $cards"
 
-# The windowed program opens its single-instance socket in the data folder only once its
-# language library is loaded; without one it stops at an error box instead. Starts it on the
+# The windowed program opens its single-instance socket in the user's runtime folder only once
+# its language library is loaded; without one it stops at an error box instead. Starts it on the
 # offscreen platform and waits up to the given tenths of a second for the socket; true when it
 # appeared. The program is ended either way.
 app_reaches_its_window() {
-    local data=$1 tenths=$2 reached=1
-    QT_QPA_PLATFORM=offscreen "$usr/bin/korvex-updater" --data-dir "$data" --card "$card" \
-        >"$work/app.log" 2>&1 &
+    local data=$1 tenths=$2 reached=1 runtime=$1.runtime
+    mkdir -p -m 0700 "$runtime"
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime "$usr/bin/korvex-updater" --data-dir "$data" \
+        --card "$card" >"$work/app.log" 2>&1 &
     app_pid=$!
     for _ in $(seq "$tenths"); do
-        if [ -S "$data/instance.socket" ]; then
+        if [ -S "$runtime/korvex-updater/instance.socket" ]; then
             reached=0
             break
         fi
