@@ -1,6 +1,5 @@
 #include "app/main_frame.h"
 
-#include "core/global_data.h"
 #include "core/messages.h"
 #include "app/parent_view.h"
 #include "app/qt_resources.h"
@@ -14,7 +13,22 @@ namespace korvex {
 
 namespace {
 constexpr std::uint32_t kIconId = 128;
+// A queued click is at most this much older than the end of the load; anything older is taken
+// for a wrapped-around input clock and delivered.
+constexpr quint64 kLongestLoadMs = 120000;
+
+bool IsMouseButtonEvent(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
 }
+} // namespace
 
 CMainFrame::CMainFrame() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -58,11 +72,37 @@ void CMainFrame::CloseFrame()
     close();
 }
 
+void CMainFrame::DropInputMadeUntilNow()
+{
+    // The input clock is not the local clock; it has moved on by as much as the local one
+    // since the last input event was handled (the click that started the load).
+    dropUntil_ = lastInputTimestamp_ + static_cast<quint64>(sinceLastInput_.elapsed());
+    dropping_ = true;
+}
+
+bool CMainFrame::IsQueuedClick(const QEvent* event)
+{
+    if (!event->isInputEvent()) {
+        return false;
+    }
+    const quint64 stamp = static_cast<const QInputEvent*>(event)->timestamp();
+    if (dropping_ && IsMouseButtonEvent(event)) {
+        if (stamp <= dropUntil_ && dropUntil_ - stamp < kLongestLoadMs) {
+            return true;
+        }
+        dropping_ = false; // the first click made after the load: nothing older is left
+    }
+    // Events the application makes itself carry no time of their own.
+    if (stamp != 0) {
+        lastInputTimestamp_ = stamp;
+        sinceLastInput_.start();
+    }
+    return false;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && GlobalData().swallowNextClick != 0 &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        GlobalData().swallowNextClick = 0;
+    if (IsQueuedClick(event)) {
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -31,10 +30,6 @@ constexpr std::uint32_t kCloseCaptionId = 131;
 constexpr std::uint32_t kFontFaceId = 143;
 constexpr std::uint32_t kLeftLinkId = 158;
 constexpr std::uint32_t kRightLinkId = 159;
-
-// A timer tick arrives only once no other event is waiting, so clicks queued while the page
-// loaded are dropped before the guard is released.
-constexpr int kClickGuardDelayMs = 10;
 
 const QColor kButtonBackground(237, 240, 245);
 
@@ -279,24 +274,6 @@ void CParentView::customEvent(QEvent* event)
         GlobalData().cardList.DetectCards();
     }
     OnMessage(message);
-}
-
-void CParentView::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    if (releasesClickGuard_) {
-        clickGuardTimer_.start(kClickGuardDelayMs, this);
-    }
-}
-
-void CParentView::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == clickGuardTimer_.timerId()) {
-        clickGuardTimer_.stop();
-        GlobalData().swallowNextClick = 0;
-        return;
-    }
-    QWidget::timerEvent(event);
 }
 
 void CParentView::closeEvent(QCloseEvent* event)

@@ -3,7 +3,6 @@
 #include "core/message_target.h"
 #include "app/page_message_target.h"
 
-#include <QBasicTimer>
 #include <QFont>
 #include <QImage>
 #include <QPoint>
@@ -89,11 +88,6 @@ protected:
     // starts like it is another card. Returns the selected serial; empty without a card.
     static std::string ListCardSerials(QComboBox* selector, const std::string& keep);
 
-    // Pages loaded behind the splash call this: once the page has the keyboard focus and the
-    // events queued during the load are handled (a 10 ms timer), the main frame stops dropping
-    // the next left click.
-    void ReleaseClickGuardOnFocus() { releasesClickGuard_ = true; }
-
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -101,8 +95,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
     QImage backgroundBitmap;
     QFont font16A;
@@ -122,8 +114,6 @@ private:
     PageMessageTarget target_;
     bool manualDrag_ = false;
     QPoint dragOffset_;
-    bool releasesClickGuard_ = false;
-    QBasicTimer clickGuardTimer_;
     QMetaObject::Connection focusWatch_;
 };
 

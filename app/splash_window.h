@@ -22,6 +22,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Handles window events (not user input) until the window is on screen, for at most a
+    // second.
+    void WaitUntilExposed();
+    bool IsExposed() const;
+
     QImage bitmap_;
     QString text_;
 };

@@ -122,14 +122,14 @@ void CCheckTypeView::OpenBehindSplash(CParentView* page, const std::function<voi
     setEnabled(false);
     page->setEnabled(false);
     page->hide();
-    // A click made while the page loads must not act on it afterwards.
-    GlobalData().swallowNextClick = 1;
     {
         // The splash stays on screen while the page reads the card on this thread.
         CSplashWindow splash(Frame());
         splash.ShowNow();
         fill();
     }
+    // Clicks made while the page loaded must not act on it afterwards.
+    Frame()->DropInputMadeUntilNow();
     ShowInstead(page);
 }
 

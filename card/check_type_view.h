@@ -43,7 +43,7 @@ private:
     void OpenDeletionPage();
 
     // Fills a new job page on this thread while the splash covers the wait, then shows it in
-    // place of this page. A click made meanwhile is dropped.
+    // place of this page. Clicks made meanwhile are dropped.
     void OpenBehindSplash(CParentView* page, const std::function<void()>& fill);
     // Makes the page the shown, active one with the focus, and hides this page for good.
     void ShowInstead(CParentView* page);

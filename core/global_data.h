@@ -17,7 +17,6 @@ public:
     virtual ~CGlobalData() = default;
 
     std::string programDir;              // folder of the executable, ending in '/'
-    std::int32_t swallowNextClick = 0;   // non-zero: the main frame drops the next left press
     LanguageLibrary languageLibrary;     // registered libraries and the loaded one
     std::uint16_t resourceLangId = 0;    // language id of the loaded language library
     std::string selectedSerial;          // serial number of the card the pages work on

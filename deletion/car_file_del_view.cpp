@@ -40,7 +40,6 @@ enum ColumnIndex { kCheckColumn = 0, kMakeColumn = 1, kVersionColumn = 2, kLangu
 
 CCarFileDelView::CCarFileDelView(CMainFrame* frame) : CParentView(frame), run_(Target())
 {
-    ReleaseClickGuardOnFocus();
     CreateDeviceSelector();
     CreateSoftwareList();
     CreateDeleteButton();

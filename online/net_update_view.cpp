@@ -94,7 +94,6 @@ UpdateClientSettings ClientSettings()
 CNetUpdateView::CNetUpdateView(CMainFrame* frame)
     : CParentView(frame), client_(ClientSettings()), session_(LibraryText)
 {
-    ReleaseClickGuardOnFocus();
     CreateControls();
     ShowControls();
 }

@@ -62,17 +62,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a display number nobody uses and writes it out once it accepts connections.
-Xvfb -displayfd 3 -screen 0 "$(scaled 1024)x$(scaled 768)x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-display=:$(tr -d '[:space:]' <"$work/display")
-export DISPLAY=$display
+. tools/demo/x_window.sh
+start_xvfb "$work" "$(scaled 1024)x$(scaled 768)"
 
 # A card with a few makes, versions and languages.
 write_demo_card() {
@@ -134,23 +125,8 @@ start_program() {
     QT_SCALE_FACTOR=$scale LANG=$locale LANGUAGE='' LC_ALL='' LC_MESSAGES='' "$program" --data-dir "$work/data-$locale" "$@" \
         >"$work/program.log" 2>&1 &
     app_pid=$!
-    local window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$work/program.log" >&2; exit 1; }
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    frame_x=$X
-    frame_y=$Y
+    wait_for_window "$app_pid" "$work/program.log"
     sleep 1.5
-}
-
-stop_program() {
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=
 }
 
 # Clicks at a point of the frame, given in the page's units.

@@ -76,7 +76,9 @@ private slots:
         QVERIFY(!frame.isVisible());
     }
 
-    void StrayClickIsSwallowedOnce()
+    // Clicks stamped before the end of a page load are dropped; the first one made after it
+    // ends the dropping, so later clicks act whatever their stamp.
+    void ClicksMadeWhileAPageLoadedAreDropped()
     {
         CMainFrame frame;
         auto* button = new QPushButton(QStringLiteral("x"), &frame);
@@ -84,13 +86,27 @@ private slots:
         QSignalSpy clicks(button, &QPushButton::clicked);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const auto click = [button](quint64 stamp) {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                                  Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                event.setTimestamp(stamp);
+                QApplication::sendEvent(button, &event);
+            }
+        };
 
-        GlobalData().swallowNextClick = 1;
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(clicks.count(), 0);
-        QCOMPARE(GlobalData().swallowNextClick, 0);
-        QTest::mouseClick(button, Qt::LeftButton);
+        click(100000); // the click that starts the load
         QCOMPARE(clicks.count(), 1);
+        QTest::qWait(100); // the load
+        frame.DropInputMadeUntilNow();
+        click(100050); // made while the page loaded, handled only now
+        QCOMPARE(clicks.count(), 1);
+        click(100200); // made after the load
+        QCOMPARE(clicks.count(), 2);
+        click(100060); // dropping ended with the first newer click
+        QCOMPARE(clicks.count(), 3);
     }
 
     void CardChangesReachTheActivePageOnly()

@@ -84,7 +84,6 @@ private slots:
     {
         GlobalData().cardList.DetectCards();
         GlobalData().selectedSerial.clear();
-        GlobalData().swallowNextClick = 0;
     }
 
     void WithoutCardShowsOnlyTheRedNoDeviceMessage()
@@ -186,8 +185,6 @@ private slots:
         QCOMPARE(opened->findChild<QComboBox*>("deviceSelector")->currentText(),
                  QString("KX0000000007"));
         QCOMPARE(opened->findChild<QTreeWidget*>("softwareList")->topLevelItemCount(), rows);
-        // The click guard is set while the page loads and gone once it has the focus.
-        QTRY_COMPARE(GlobalData().swallowNextClick, 0);
     }
 
     void LocalButtonOpensTheLocalPageInPlaceOfTheStartPage()
@@ -208,7 +205,6 @@ private slots:
         QVERIFY(local->isVisible() && local->isEnabled());
         QVERIFY(page->isHidden());
         QTRY_VERIFY(local->hasFocus());
-        QCOMPARE(GlobalData().swallowNextClick, 0);
         QCOMPARE(local->findChild<QComboBox*>("deviceSelector")->currentText(),
                  QString("KX0000000008"));
     }

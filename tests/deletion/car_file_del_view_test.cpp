@@ -147,7 +147,6 @@ private slots:
     void init()
     {
         temp_ = std::make_unique<test::TempDir>();
-        GlobalData().swallowNextClick = 0;
     }
 
     void cleanup()

@@ -73,9 +73,6 @@ private:
     CParentView* OpenJobPage(const char* button)
     {
         QTest::mouseClick(start_->findChild<CButtonST*>(button), Qt::LeftButton);
-        if (!QTest::qWaitFor([] { return GlobalData().swallowNextClick == 0; })) {
-            return nullptr;
-        }
         return frame_->ActiveView() != start_ ? frame_->ActiveView() : nullptr;
     }
 
