@@ -44,11 +44,12 @@ run_target() {
     "$build/fuzz/$target" "$scratch" "$kept" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$findings/" "${dict[@]}" -close_fd_mask=3 \
         > "$logs/$target.log" 2>&1 || true
-    # Keeps a minimal set: the smallest inputs that together reach every feature of the kept
-    # corpus and of this run's finds. Hand-written seeds (named, not a hash) always stay.
+    # Keeps a minimal set: the smallest inputs that together reach every code edge the kept
+    # corpus and this run's finds reach (hit counts left out, which keeps the corpus small).
+    # Hand-written seeds (named, not a hash) always stay.
     local minimal=$logs/$target.minimal
     mkdir -p "$minimal"
-    if "$build/fuzz/$target" -merge=1 "$minimal" "$kept" "$scratch" \
+    if "$build/fuzz/$target" -merge=1 -use_counters=0 "$minimal" "$kept" "$scratch" \
         > "$logs/$target.merge.log" 2>&1; then
         find "$kept" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -delete
         local seeds
