@@ -1,6 +1,7 @@
 #include "cli/json_output.h"
 
-#include <cerrno>
+#include "platform/file_handle.h"
+
 #include <cstdio>
 
 #include <unistd.h>
@@ -28,20 +29,7 @@ JsonOutput::~JsonOutput()
 bool JsonOutput::Write(const std::string& document)
 {
     std::fflush(stdout);
-    const int fd = documentFd_ >= 0 ? documentFd_ : STDOUT_FILENO;
-    const std::string line = document + '\n';
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = write(fd, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
+    return platform::WriteAll(documentFd_ >= 0 ? documentFd_ : STDOUT_FILENO, document + '\n');
 }
 
 } // namespace korvex::cli

@@ -34,16 +34,24 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-void PrintLine(std::string_view text)
+namespace {
+
+void WritePrintableLine(std::FILE* stream, std::string_view text)
 {
     const std::string line = PrintableText(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fwrite(line.data(), 1, line.size(), stream);
+}
+
+} // namespace
+
+void PrintLine(std::string_view text)
+{
+    WritePrintableLine(stdout, text);
 }
 
 void PrintErrorLine(std::string_view text)
 {
-    const std::string line = PrintableText(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WritePrintableLine(stderr, text);
 }
 
 } // namespace korvex::cli

@@ -419,8 +419,7 @@ int RunUpdateCommand(CliContext& context, const UpdateOptions& options)
         return status;
     }
     // A dry run writes nothing to the card, so a read-only card will do.
-    const auto card = options.dryRun ? context.ChooseCard(options.serial)
-                                     : context.ChooseWritableCard(options.serial);
+    const auto card = context.ChooseCard(options.serial, /*forWriting=*/!options.dryRun);
     if (!card) {
         return kExitFailure;
     }
