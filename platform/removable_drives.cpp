@@ -111,6 +111,20 @@ bool IsRemovableBlockDevice(const std::filesystem::path& root, const std::string
     return ReadsOne(disk / "removable");
 }
 
+// Every line of the mount table that parses, in the table's order.
+std::vector<MountInfoEntry> ReadMountTable(const MountTableSource& source)
+{
+    std::vector<MountInfoEntry> entries;
+    std::ifstream in(source.mountInfoPath);
+    for (std::string line; std::getline(in, line);) {
+        MountInfoEntry entry;
+        if (ParseMountInfoLine(line, entry)) {
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
 std::string WithTrailingSlash(std::string folder)
@@ -130,11 +144,8 @@ std::vector<RemovableDrive> ListRemovableDrives(const MountTableSource& source)
         return drives; // no device can be judged
     }
     std::set<std::string> devicesSeen;
-    std::ifstream in(source.mountInfoPath);
-    for (std::string line; std::getline(in, line);) {
-        MountInfoEntry entry;
-        if (!ParseMountInfoLine(line, entry) || entry.root != "/" ||
-            devicesSeen.count(entry.device) != 0 ||
+    for (MountInfoEntry& entry : ReadMountTable(source)) {
+        if (entry.root != "/" || devicesSeen.count(entry.device) != 0 ||
             !IsRemovableBlockDevice(sysfsRoot, entry.device)) {
             continue;
         }
@@ -147,12 +158,8 @@ std::vector<RemovableDrive> ListRemovableDrives(const MountTableSource& source)
 std::vector<std::string> ListMountPoints(const MountTableSource& source)
 {
     std::vector<std::string> mountPoints;
-    std::ifstream in(source.mountInfoPath);
-    for (std::string line; std::getline(in, line);) {
-        MountInfoEntry entry;
-        if (ParseMountInfoLine(line, entry)) {
-            mountPoints.push_back(WithTrailingSlash(std::move(entry.mountPoint)));
-        }
+    for (MountInfoEntry& entry : ReadMountTable(source)) {
+        mountPoints.push_back(WithTrailingSlash(std::move(entry.mountPoint)));
     }
     return mountPoints;
 }
